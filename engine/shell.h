@@ -1,0 +1,32 @@
+#pragma once
+// What the engine needs from the user side: the shell services, the progress screen and the
+// window procedures. Each call returns only when what it shows has been dismissed or closed.
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  virtual void HIDETHISWINDOW() = 0;
+  virtual void SHOWTHISWINDOW() = 0;
+  virtual void RELEASETHISWINDOW() = 0;
+  virtual void SHOWMESSAGE(const std::string& text) = 0;
+  virtual std::string SEARCHBOXTEXT() = 0;
+  virtual void EDITFILEWAIT(const std::string& commandLine) = 0;
+  virtual void PROGRESSFILESEARCH() = 0;
+  virtual void DBFVEWERCLAWHS() = 0;
+  virtual void WINPROCWDOCLAWSYMLISHS() = 0;
+  virtual void WINPROCWDOHELPEDVIEWHEADHSCLAWS() = 0;
+};
+
+// Where every byte the report writer emits is echoed: the console window.
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+};
+
+}  // namespace engine

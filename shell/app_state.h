@@ -1,0 +1,63 @@
+#pragma once
+// The application state: the named values through which the procedures hand results on.
+// Plain data with no toolkit dependency, so the engine can hold it too.
+
+#include <string>
+#include <vector>
+
+#include "tables/clock.h"
+
+namespace shell {
+
+enum class DateOrder { MonthFirst, DayFirst };
+
+// Grid rows: one text per row, since every grid has a single column.
+using GridRows = std::vector<std::string>;
+
+struct AppState {
+  // The statute pair, set by a selector.
+  std::string DBNAM1, DBNAM2, NAMEDB, NAMEDC, NAMEDD, FILENAM1, FILENAM2;
+  // The chosen entry of the results window.
+  std::string SRNAME;
+  // Base name of each window's `patcas` picture; never changed.
+  std::string PATIMAGE;
+
+  // Run-wide settings.
+  DateOrder dateOrder = DateOrder::MonthFirst;
+  bool fourDigitYears = false;
+
+  // Shorter-lived values: present only while their owner runs (see Scoped below).
+  std::string* CSEARCH = nullptr;
+  GridRows* AROWSPL = nullptr;
+
+  // A date in the order in force: "mm/dd/yyyy" or "dd/mm/yyyy" (two-digit years when off).
+  std::string formatDate(const tables::DateTime& d) const {
+    auto two = [](int v) {
+      std::string s = std::to_string(v % 100);
+      return s.size() < 2 ? "0" + s : s;
+    };
+    std::string year = fourDigitYears ? std::to_string(d.year) : two(d.year);
+    std::string dd = two(d.day), mm = two(d.month);
+    return dateOrder == DateOrder::DayFirst ? dd + "/" + mm + "/" + year : mm + "/" + dd + "/" + year;
+  }
+};
+
+// Owns a shorter-lived value for the length of its owner procedure: it comes into being on
+// entry, hides an outer value of the same name meanwhile, and is discarded on return.
+template <typename T>
+class Scoped {
+ public:
+  Scoped(T*& slot, T initial = T{}) : slot_(slot), value_(std::move(initial)), outer_(slot) { slot_ = &value_; }
+  ~Scoped() { slot_ = outer_; }
+  Scoped(const Scoped&) = delete;
+  Scoped& operator=(const Scoped&) = delete;
+  T& operator*() { return value_; }
+  T* operator->() { return &value_; }
+
+ private:
+  T*& slot_;
+  T value_;
+  T* outer_;
+};
+
+}  // namespace shell

@@ -1,0 +1,170 @@
+#include "shell/procedures.h"
+
+#include "shell/error_log.h"
+#include "tables/failure.h"
+#include "tables/text.h"
+
+namespace shell {
+
+Procedures::Procedures(AppState& state, tables::TableStore& store, WindowSystem& windows,
+                       std::function<void()> progress, const tables::Clock& clock)
+    : state_(state), store_(store), windows_(windows), progress_(std::move(progress)), clock_(clock) {}
+
+void Procedures::HIDETHISWINDOW() {
+  if (!windows_.current().empty()) windows_.hide(windows_.current());
+}
+
+void Procedures::SHOWTHISWINDOW() {
+  if (!windows_.current().empty()) windows_.show(windows_.current());
+}
+
+void Procedures::RELEASETHISWINDOW() {
+  if (!windows_.current().empty()) windows_.release(windows_.current());
+}
+
+void Procedures::SHOWMESSAGE(const std::string& text) { windows_.message(text); }
+
+std::string Procedures::SEARCHBOXTEXT() { return windows_.textBoxText(kSectionListWindow, "text1"); }
+
+std::string Procedures::editorFileName(std::string_view commandLine) {
+  std::string line = text::trim(commandLine);
+  std::size_t gap = line.find(' ');
+  if (gap == std::string::npos) return {};
+  std::string name = text::trim(line.substr(gap));
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return name;
+}
+
+void Procedures::EDITFILEWAIT(const std::string& commandLine) {
+  tables::ProcFrame frame("EDITFILEWAIT");
+  std::string name = editorFileName(commandLine);
+  // The editor only ever shows a report file of the working directory.
+  if (name.empty() || name.find('/') != std::string::npos) return;
+  windows_.editFile(store_.resolve(name));
+}
+
+void Procedures::PROGRESSFILESEARCH() {
+  tables::ProcFrame frame("PROGRESSFILESEARCH");
+  if (progress_) progress_();
+}
+
+void Procedures::DBFVEWERCLAWHS() {
+  tables::ProcFrame frame("DBFVEWERCLAWHS");
+  HIDETHISWINDOW();
+  PROGRESSFILESEARCH();
+  state_.dateOrder = DateOrder::DayFirst;
+  store_.USETABLE("barsymdb");
+  engine_->CLAWCLAWSYMLISHS();
+  SHOWTHISWINDOW();
+}
+
+void Procedures::WINPROCWDOCLAWSYMLISHS() {
+  tables::ProcFrame frame("WINPROCWDOCLAWSYMLISHS");
+  HIDETHISWINDOW();
+  PROGRESSFILESEARCH();
+  if (!windows_.exists(kSectionListWindow)) windows_.run(sectionListWindowSpec(state_, clock_.now()));
+  SHOWTHISWINDOW();
+}
+
+void Procedures::WINPROCWDOHELPEDVIEWHEADHSCLAWS() {
+  tables::ProcFrame frame("WINPROCWDOHELPEDVIEWHEADHSCLAWS");
+  HIDETHISWINDOW();
+  PROGRESSFILESEARCH();
+  if (!windows_.exists(kResultsWindow)) windows_.run(resultsWindowSpec(state_, clock_.now()));
+  SHOWTHISWINDOW();
+}
+
+void Procedures::WINPROCCLAW() {
+  tables::ProcFrame frame("WINPROCCLAW");
+  if (windows_.exists(kMainWindow)) return;
+  windows_.run(mainWindowSpec(state_, clock_.now()));
+}
+
+void Procedures::PDFSHOW() {
+  tables::ProcFrame frame("PDFSHOW");
+  HIDETHISWINDOW();
+  std::string DBNAM = "highkey";
+  std::string DCNAM = DBNAM + ".pdf";
+  if (store_.FILEPRESENT(DCNAM))
+    windows_.openDocument(store_.resolve(DCNAM));
+  else
+    SHOWMESSAGE("File not Found!");
+  SHOWTHISWINDOW();
+}
+
+void Procedures::CLAWSYMLISTSHOWHS() {
+  tables::ProcFrame frame("CLAWSYMLISTSHOWHS");
+  HIDETHISWINDOW();
+  PROGRESSFILESEARCH();
+  if (text::isEmpty(state_.SRNAME)) {
+    SHOWMESSAGE("Input Search Word above and Click Search Rubrics");
+    SHOWTHISWINDOW();
+  } else {
+    RELEASETHISWINDOW();
+  }
+}
+
+void Procedures::PLQUIT() {
+  tables::ProcFrame frame("PLQUIT");
+  RELEASETHISWINDOW();
+}
+
+void Procedures::HELPEDLISTSHOWHEADHSCLAWS() {
+  tables::ProcFrame frame("HELPEDLISTSHOWHEADHSCLAWS");
+  HIDETHISWINDOW();
+  PROGRESSFILESEARCH();
+  std::string chosen = windows_.selectedRowText(windows_.current(), "GridPL");
+  state_.SRNAME = text::trim(chosen);
+  if (!text::contains(state_.SRNAME, "Rubrics from :")) engine_->CLAWEXTRACT();
+  SHOWTHISWINDOW();
+}
+
+void Procedures::handle(Action action) {
+  switch (action) {
+    case Action::None: break;
+    case Action::PDFSHOW: PDFSHOW(); break;
+    case Action::IPCBNS: engine_->IPCBNS(); break;
+    case Action::CRPCBNSS: engine_->CRPCBNSS(); break;
+    case Action::IEABSA: engine_->IEABSA(); break;
+    case Action::RELEASETHISWINDOW: RELEASETHISWINDOW(); break;
+    case Action::SEARCHCLAWVIEWHEADHS: engine_->SEARCHCLAWVIEWHEADHS(); break;
+    case Action::PLQUIT: PLQUIT(); break;
+    case Action::CLAWSYMLISTSHOWHS: CLAWSYMLISTSHOWHS(); break;
+    case Action::SAVECRLAWS: engine_->SAVECRLAWS(); break;
+    case Action::HELPEDLISTSHOWHEADHSCLAWS: HELPEDLISTSHOWHEADHSCLAWS(); break;
+  }
+}
+
+void Procedures::COMPARECLAWS() {
+  tables::ProcFrame frame("COMPARECLAWS");
+  state_ = AppState{};
+  store_.ERASEFILE("printemp.dbf");
+  state_.fourDigitYears = true;
+  WINPROCCLAW();
+  store_.CLOSEALLTABLES();
+  for (const char* name : kWorkingTables) store_.ERASEFILE(name);
+}
+
+int runProgram(Procedures& procedures, AppState& state, tables::TableStore& store, WindowSystem& windows,
+               const tables::Clock& clock) {
+  windows.setHandler([&procedures](Action a) { procedures.handle(a); });
+  auto fail = [&](const tables::FatalError& e) {
+    appendErrorLog(store.workdir(), e, state, clock.now());
+    try {
+      store.CLOSEALLTABLES();
+    } catch (const tables::FatalError&) {
+      // Pending writes of a failing table are lost; the report above stands.
+    }
+    windows.errorBox("Program Error", programErrorText(e));
+  };
+  try {
+    procedures.COMPARECLAWS();
+  } catch (const tables::FatalError& e) {
+    fail(e);
+  } catch (const std::exception& e) {
+    fail(tables::FatalError("BASE", 9999, e.what()));
+  }
+  return 0;
+}
+
+}  // namespace shell

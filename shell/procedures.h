@@ -1,0 +1,72 @@
+#pragma once
+// The shell's procedures: the services the engine calls, the window procedures and handlers,
+// start-up and shut-down. Windows are reached only through WindowSystem, so the same code runs
+// under Qt and under the tests' scripted double.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/comparison.h"
+#include "engine/shell.h"
+#include "shell/app_state.h"
+#include "shell/window_system.h"
+#include "tables/clock.h"
+#include "tables/table_store.h"
+
+namespace shell {
+
+class Procedures final : public engine::Shell {
+ public:
+  Procedures(AppState& state, tables::TableStore& store, WindowSystem& windows, std::function<void()> progress,
+             const tables::Clock& clock);
+
+  void attach(engine::Comparison& engine) { engine_ = &engine; }
+
+  // Services.
+  void HIDETHISWINDOW() override;
+  void SHOWTHISWINDOW() override;
+  void RELEASETHISWINDOW() override;
+  void SHOWMESSAGE(const std::string& text) override;
+  std::string SEARCHBOXTEXT() override;
+  void EDITFILEWAIT(const std::string& commandLine) override;
+  void PROGRESSFILESEARCH() override;
+
+  // Window procedures.
+  void DBFVEWERCLAWHS() override;
+  void WINPROCWDOCLAWSYMLISHS() override;
+  void WINPROCWDOHELPEDVIEWHEADHSCLAWS() override;
+  void WINPROCCLAW();
+
+  // Handlers.
+  void PDFSHOW();
+  void CLAWSYMLISTSHOWHS();
+  void PLQUIT();
+  void HELPEDLISTSHOWHEADHSCLAWS();
+  void handle(Action action);
+
+  // Start-up, the main window's loop, shut-down.
+  void COMPARECLAWS();
+
+  // The file an editor command line names: the text after the program, quotes removed.
+  static std::string editorFileName(std::string_view commandLine);
+
+ private:
+  AppState& state_;
+  tables::TableStore& store_;
+  WindowSystem& windows_;
+  std::function<void()> progress_;
+  const tables::Clock& clock_;
+  engine::Comparison* engine_ = nullptr;
+};
+
+// The working tables the normal end erases, in order.
+inline constexpr const char* kWorkingTables[] = {"dbnam12.dbf", "indxtemp.dbf", "printemp.dbf", "quizdb.dbf",
+                                                 "qztemp.dbf",  "temp4.dbf",    "temp5.dbf",    "barsymdb.dbf"};
+
+// The whole run under the failure path: a fatal failure is logged to ErrorLog.Htm, every table
+// is closed and the "Program Error" box shown. The exit code is 0 either way.
+int runProgram(Procedures& procedures, AppState& state, tables::TableStore& store, WindowSystem& windows,
+               const tables::Clock& clock);
+
+}  // namespace shell

@@ -1,0 +1,70 @@
+#pragma once
+// Fatal run-time failures and the chain of active procedures they report.
+
+#include <source_location>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tables {
+
+// One level of the "Called from" chain: a procedure and the line where its frame was entered.
+struct CallFrame {
+  std::string procedure;
+  unsigned line = 0;
+};
+
+// Pushed at the top of every procedure; popped on the way out, also when a failure unwinds it.
+class ProcFrame {
+ public:
+  explicit ProcFrame(const char* procedure, std::source_location where = std::source_location::current());
+  ~ProcFrame();
+  ProcFrame(const ProcFrame&) = delete;
+  ProcFrame& operator=(const ProcFrame&) = delete;
+
+  // The active procedures, innermost first.
+  static std::vector<CallFrame> chain();
+};
+
+// An unexpected failure: only the failure path catches it. The chain is taken when it is thrown,
+// before unwinding pops the frames.
+class FatalError : public std::runtime_error {
+ public:
+  FatalError(std::string component, int number, std::string description, std::string subject = {},
+             int osError = 0);
+
+  const std::string& component() const { return component_; }
+  int number() const { return number_; }
+  const std::string& description() const { return description_; }
+  // The file, or without a file the operation or field concerned; may be empty.
+  const std::string& subject() const { return subject_; }
+  // The operating system's error number; 0 when it gave none.
+  int osError() const { return osError_; }
+  const std::vector<CallFrame>& calledFrom() const { return chain_; }
+
+  // "Error COMPONENT/NUMBER  Description: subject (DOS Error n)"
+  std::string message() const;
+
+ private:
+  std::string component_;
+  int number_;
+  std::string description_;
+  std::string subject_;
+  int osError_;
+  std::vector<CallFrame> chain_;
+};
+
+// The table store's failures, each with its fixed description.
+namespace failures {
+inline constexpr const char* kTableComponent = "DBFCDX";
+inline constexpr const char* kBaseComponent = "BASE";
+FatalError openError(const std::string& file, int osError);
+FatalError createError(const std::string& file, int osError);
+FatalError readError(const std::string& file, int osError);
+FatalError writeError(const std::string& file, int osError);
+FatalError corruption(const std::string& file);
+FatalError noVariable(const std::string& field);
+FatalError noWorkarea(const std::string& operation);
+}  // namespace failures
+
+}  // namespace tables

@@ -1,0 +1,95 @@
+#pragma once
+// The dBase III table store: one current table slot over files in the working directory.
+//
+// Operations keep their upper-case names; a fatal failure is thrown as tables::FatalError,
+// a sharing violation (a lock held by another process) is quiet.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/clock.h"
+#include "tables/failure.h"
+
+namespace tables {
+
+struct FieldDef {
+  std::string name;  // stored without surrounding blanks, cut to 10, in upper case
+  char type = 'C';   // 'C', or 'N', 'D', 'L' brought along from other programs' tables
+  int width = 0;
+  int decimals = 0;  // numeric fields only
+};
+
+// A row as a condition sees it; fields are read by name, letter case ignored.
+class RowView {
+ public:
+  virtual ~RowView() = default;
+  // The padded value; a missing field is the fatal "Variable does not exist".
+  virtual std::string field(std::string_view name) const = 0;
+  // The same value without a copy, valid until the next call on this view; conditions that
+  // run over every row use it to stay free of allocations.
+  virtual std::string_view fieldView(std::string_view name) const {
+    last_ = field(name);
+    return last_;
+  }
+  virtual bool deleted() const = 0;
+
+ private:
+  mutable std::string last_;
+};
+using Condition = std::function<bool(const RowView&)>;
+
+class TableStore {
+ public:
+  TableStore(std::filesystem::path workdir, const Clock& clock);
+  ~TableStore();  // closes the slot as CLOSEALLTABLES does; never throws
+  TableStore(const TableStore&) = delete;
+  TableStore& operator=(const TableStore&) = delete;
+
+  void USETABLE(std::string_view name);
+  void MAKETABLE(std::string_view name, const std::vector<FieldDef>& fields);
+  void COPYSTRUCTURE(std::string_view name);
+  void COPYTABLE(std::string_view name);
+  void APPENDROW();
+  std::string READFIELD(std::string_view field) const;
+  void WRITEFIELD(std::string_view field, std::string_view value);
+  void GOTOROW(std::int64_t n);
+  void GOTOFIRSTROW();
+  void SKIPROW();
+  bool ATTABLEEND() const;
+  std::int64_t ROWNUMBER() const;
+  std::int64_t ROWCOUNT() const;
+  void LOCATEROW(Condition condition, bool fromCurrent = false);
+  void CONTINUELOCATE();
+  bool ROWFOUND() const;
+  void DELETEROW();
+  void DELETEROWS(Condition condition);
+  void DELETEROWS(std::int64_t count);
+  void PACKTABLE();
+  void EMPTYTABLE();
+  void APPENDFROMTABLE(std::string_view name, Condition condition = {});
+  void IMPORTTEXTLINES(std::string_view name);
+  void CLOSEALLTABLES();
+  bool FILEPRESENT(std::string_view name) const;
+  bool ERASEFILE(std::string_view name);
+
+  // The deletion mark of the current row (no at the end position or with the slot empty).
+  bool ROWDELETED() const;
+  bool isOpen() const;
+  // Fields of the open table in descriptor order; empty with the slot empty.
+  std::vector<FieldDef> fields() const;
+  const std::filesystem::path& workdir() const;
+  // The path a name stands for in the working directory: an existing file matched without
+  // regard to letter case, else the name as given. No extension is added.
+  std::filesystem::path resolve(std::string_view name) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tables

@@ -1,0 +1,51 @@
+#include "tables/text.h"
+
+namespace text {
+
+namespace {
+bool leadingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+}  // namespace
+
+std::string trim(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size() && leadingSpace(s[b])) ++b;
+  std::size_t e = s.size();
+  while (e > b && s[e - 1] == ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool isEmpty(std::string_view s) {
+  for (char c : s)
+    if (!leadingSpace(c)) return false;
+  return true;
+}
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return !needle.empty() && haystack.find(needle) != std::string_view::npos;
+}
+
+bool prefixMatch(std::string_view earlier, std::string_view newer) {
+  return earlier.substr(0, newer.size()) == newer;
+}
+
+std::string fit(std::string_view s, std::size_t width) {
+  std::string r(s.substr(0, width));
+  r.resize(width, ' ');
+  return r;
+}
+
+}  // namespace text

@@ -1,0 +1,29 @@
+#pragma once
+// The text rules every layer shares. Text is single-byte and compared byte by byte.
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Leading blanks, tabs, CRs and LFs go; only trailing blanks go.
+std::string trim(std::string_view s);
+
+// Empty once trimmed: nothing but blanks, tabs, CRs and LFs.
+bool isEmpty(std::string_view s);
+
+// Case change touches the letters A to Z only; bytes above 127 stay as they are.
+std::string lower(std::string_view s);
+std::string upper(std::string_view s);
+
+// Substring test; an empty needle is contained in nothing.
+bool contains(std::string_view haystack, std::string_view needle);
+
+// The prefix rule: the earlier (stored) text matches the new one when it begins with it.
+// Every text matches the empty text.
+bool prefixMatch(std::string_view earlier, std::string_view newer);
+
+// Cut to width or pad with blanks, as a character field stores a value.
+std::string fit(std::string_view s, std::size_t width);
+
+}  // namespace text
