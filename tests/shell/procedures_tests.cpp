@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/world.h"
+
+namespace {
+
+using shell::Action;
+using testsupport::ScriptedWindows;
+using testsupport::World;
+namespace fs = std::filesystem;
+
+void touch(const fs::path& p) { testsupport::writeBytes(p, "x"); }
+
+TEST(EditorCommandLine, FileNameIsTheTextAfterTheProgram) {
+  struct Case {
+    const char* line;
+    const char* file;
+  } cases[] = {
+      {"notepad \"templist.txt\"", "templist.txt"},
+      {"notepad \"Clawsect.prn\"", "Clawsect.prn"},
+      {"notepad  Clawsect.prn", "Clawsect.prn"},
+      {"notepad", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell::Procedures::editorFileName(c.line), c.file) << c.line;
+}
+
+TEST(EditorCommandLine, ShowsTheNamedFileOfTheWorkingDirectory) {
+  World w;
+  touch(w.dir / "Clawsect.prn");
+  fs::path shown;
+  w.windows.onEdit([&](const fs::path& p) { shown = p; });
+  w.procedures.EDITFILEWAIT("notepad  CLAWSECT.PRN");
+  EXPECT_EQ(shown, w.dir / "Clawsect.prn");
+  // Nothing outside the working directory is opened.
+  w.procedures.EDITFILEWAIT("notepad \"../../etc/passwd\"");
+  EXPECT_EQ(w.windows.count("edit *"), 1);
+}
+
+TEST(StartAndEnd, ExitErasesTheWorkingTablesAndKeepsEverythingElse) {
+  World w;
+  for (const char* name : shell::kWorkingTables) touch(w.dir / name);
+  touch(w.dir / "Clawsect.prn");
+  touch(w.dir / "bract3.dbf");
+  bool printempGoneAtOpen = false;
+  w.windows.onOpen("WDOCLAW", [&](ScriptedWindows& s) {
+    printempGoneAtOpen = !fs::exists(w.dir / "printemp.dbf") && fs::exists(w.dir / "barsymdb.dbf");
+    s.press("B5");
+  });
+  EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+  EXPECT_TRUE(printempGoneAtOpen);
+  for (const char* name : shell::kWorkingTables) EXPECT_FALSE(fs::exists(w.dir / name)) << name;
+  EXPECT_TRUE(fs::exists(w.dir / "Clawsect.prn"));
+  EXPECT_TRUE(fs::exists(w.dir / "bract3.dbf"));
+  EXPECT_EQ(w.windows.log, (std::vector<std::string>{"open WDOCLAW", "release WDOCLAW"}));
+  EXPECT_FALSE(fs::exists(w.dir / "ErrorLog.Htm"));
+}
+
+TEST(StartAndEnd, MainWindowDateIsMonthFirstWithFourDigitYears) {
+  World w;
+  std::string date, tooltip;
+  w.windows.onOpen("WDOCLAW", [&](ScriptedWindows& s) {
+    date = s.top().spec.control("LABELREP2")->text;
+    tooltip = s.top().spec.control("LABELREP2")->tooltip;
+    s.press("B5");
+  });
+  shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
+  EXPECT_EQ(date, " Date: 12/25/2025");
+  EXPECT_EQ(tooltip, "Thursday");
+}
+
+TEST(StartAndEnd, FatalFailureIsLoggedAndLeavesTheWorkingTables) {
+  World w;
+  touch(w.dir / "qztemp.dbf");
+  w.windows.onOpen("WDOCLAW", [](ScriptedWindows&) {
+    tables::ProcFrame inner("IPCBNS");
+    throw tables::failures::openError("bract3.dbf", 13);
+  });
+  EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+  EXPECT_TRUE(fs::exists(w.dir / "qztemp.dbf"));
+  std::string log = testsupport::readBytes(w.dir / "ErrorLog.Htm");
+  EXPECT_NE(log.find("Open error: bract3.dbf (DOS Error 13)"), std::string::npos);
+  EXPECT_NE(log.find("Called from IPCBNS("), std::string::npos);
+  EXPECT_LT(log.find("Called from IPCBNS("), log.find("Called from WINPROCCLAW("));
+  EXPECT_LT(log.find("Called from WINPROCCLAW("), log.find("Called from COMPARECLAWS("));
+  ASSERT_EQ(w.windows.count("error Program Error: *"), 1);
+}
+
+TEST(Highlights, OpensTheDocumentOrSaysItIsMissing) {
+  for (bool present : {true, false}) {
+    World w;
+    if (present) touch(w.dir / "highkey.pdf");
+    w.fromWindow("WDOCLAW", Action::PDFSHOW);
+    std::vector<std::string> expected{"hide WDOCLAW", present ? "document highkey.pdf" : "message File not Found!",
+                                      "show WDOCLAW"};
+    EXPECT_EQ(w.windows.log, expected) << present;
+  }
+}
+
+TEST(SectionListGrid, HintUntilAnEntryWasChosenThenCloses) {
+  World w;
+  w.fromWindow("WDOCLAWSYMLIS", Action::CLAWSYMLISTSHOWHS);
+  EXPECT_EQ(w.windows.log, (std::vector<std::string>{"hide WDOCLAWSYMLIS", "progress",
+                                                      "message Input Search Word above and Click Search Rubrics",
+                                                      "show WDOCLAWSYMLIS"}));
+  w.windows.log.clear();
+  w.state.SRNAME = "Rubrics from :Indian Penal Code 1860";
+  w.fromWindow("WDOCLAWSYMLIS", Action::CLAWSYMLISTSHOWHS);
+  EXPECT_EQ(w.windows.log,
+            (std::vector<std::string>{"hide WDOCLAWSYMLIS", "progress", "release WDOCLAWSYMLIS"}));
+}
+
+TEST(ResultsGrid, HeaderRowOnlySetsTheChosenEntry) {
+  World w;
+  shell::GridRows rows{"Rubrics from :Indian Penal Code 1860", "....", "IPC-302:punishment for murder"};
+  shell::Scoped<shell::GridRows> owned(w.state.AROWSPL, rows);
+  w.windows.onOpen("WDOHELPEDVIEWHD", [](ScriptedWindows& s) {
+    s.select(1);
+    s.activateGrid();
+    s.press("B2");
+  });
+  w.procedures.WINPROCWDOHELPEDVIEWHEADHSCLAWS();
+  EXPECT_EQ(w.state.SRNAME, "Rubrics from :Indian Penal Code 1860");
+  EXPECT_EQ(w.windows.count("edit *"), 0);
+  EXPECT_EQ(w.windows.log, (std::vector<std::string>{"progress", "open WDOHELPEDVIEWHD", "hide WDOHELPEDVIEWHD",
+                                                      "progress", "show WDOHELPEDVIEWHD", "release WDOHELPEDVIEWHD"}));
+}
+
+}  // namespace
