@@ -9,8 +9,8 @@ std::vector<CallFrame>& frames() {
 }
 }  // namespace
 
-ProcFrame::ProcFrame(const char* procedure, std::source_location where) {
-  frames().push_back({procedure, static_cast<unsigned>(where.line())});
+ProcFrame::ProcFrame(const char* procedure, unsigned line) {
+  frames().push_back({procedure, line});
 }
 
 ProcFrame::~ProcFrame() { frames().pop_back(); }

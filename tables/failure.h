@@ -1,7 +1,6 @@
 #pragma once
 // Fatal run-time failures and the chain of active procedures they report.
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,7 +16,8 @@ struct CallFrame {
 // Pushed at the top of every procedure; popped on the way out, also when a failure unwinds it.
 class ProcFrame {
  public:
-  explicit ProcFrame(const char* procedure, std::source_location where = std::source_location::current());
+  // The default argument takes the caller's line (clang 14 has no std::source_location).
+  explicit ProcFrame(const char* procedure, unsigned line = __builtin_LINE());
   ~ProcFrame();
   ProcFrame(const ProcFrame&) = delete;
   ProcFrame& operator=(const ProcFrame&) = delete;

@@ -1,0 +1,104 @@
+#include "shell/error_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "tables/text.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+std::string header() {
+  std::string h;
+  h += "<HTML><HEAD><TITLE>Errorlog File</TITLE></HEAD>";
+  h += "<style> body{ font-family: sans-serif;background-color: #ffffff;font-size: 75%;color: #000000;}"
+       "h1{font-family: sans-serif;font-size: 150%;color: #0000cc;font-weight: bold;background-color: "
+       "#f0f0f0;}.updated{font-family: sans-serif;color: #cc0000;font-size: 110%;}.normaltext{font-family: "
+       "sans-serif;font-size: 100%;color: #000000;font-weight: normal;text-transform: none;text-decoration: "
+       "none;}</style>";
+  h += "<BODY>";
+  h += kCrLf;
+  h += "<H1 Align=Center>Errorlog File</H1><BR>";
+  h += kCrLf;
+  h += "<HR>";
+  h += kCrLf;
+  return h;
+}
+
+std::string calledFrom(const tables::CallFrame& f) {
+  return "Called from " + f.procedure + "(" + std::to_string(f.line) + ")";
+}
+
+std::string entry(const tables::FatalError& e, const AppState& state, const tables::DateTime& now) {
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", now.hour % 100, now.minute % 100, now.second % 100);
+  std::string s = "<p class=\"updated\">Date:" + state.formatDate(now) + "  Time: " + time + "<BR>" + kCrLf;
+  s += e.message() + "</p><BR>" + kCrLf;
+  for (const auto& f : e.calledFrom()) s += calledFrom(f) + kCrLf + "<BR>" + kCrLf;
+  s += "<HR>";
+  s += kCrLf;
+  return s;
+}
+
+// The existing log whatever its letter case; the exact spelling wins, then the first in
+// byte order, so the choice does not depend on directory order.
+std::optional<std::filesystem::path> findLog(const std::filesystem::path& workdir) {
+  const std::string wanted = text::lower(kErrorLogName);
+  std::optional<std::filesystem::path> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(workdir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (text::lower(name) != wanted) continue;
+    if (name == kErrorLogName) return it->path();
+    if (!found || name < found->filename().string()) found = it->path();
+  }
+  return found;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalError& e, const AppState& state,
+                    const tables::DateTime& now) {
+  std::string bytes;
+  int fd = -1;
+  if (auto existing = findLog(workdir)) {
+    // Never a second log beside one we may not write: that one is the log.
+    fd = ::open(existing->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  } else {
+    // O_EXCL: only a file we made ourselves gets the header.
+    fd = ::open((workdir / kErrorLogName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    bytes = header();
+  }
+  if (fd < 0) return;
+  bytes += entry(e, state, now);
+  writeAll(fd, bytes);
+  ::close(fd);
+}
+
+std::string programErrorText(const tables::FatalError& e) {
+  std::string s = e.message() + "\n";
+  for (const auto& f : e.calledFrom()) s += "\n" + calledFrom(f);
+  return s;
+}
+
+}  // namespace shell

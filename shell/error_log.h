@@ -1,0 +1,26 @@
+#pragma once
+// The failure path's record: an HTML entry appended to "ErrorLog.Htm" in the working
+// directory, and the text of the "Program Error" box.
+
+#include <filesystem>
+#include <string>
+
+#include "shell/app_state.h"
+#include "tables/clock.h"
+#include "tables/failure.h"
+
+namespace shell {
+
+inline constexpr const char* kErrorLogName = "ErrorLog.Htm";
+
+// Appends one entry, creating the file with its header first when there is none (an existing
+// file is found whatever its letter case). A file that can be neither opened nor created
+// loses the entry without a word: the failure path must go on to its message box.
+void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalError& e, const AppState& state,
+                    const tables::DateTime& now);
+
+// The failure message, an empty line, then one "Called from NAME(LINE)" line per frame,
+// innermost first; lines separated by "\n".
+std::string programErrorText(const tables::FatalError& e);
+
+}  // namespace shell

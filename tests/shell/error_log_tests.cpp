@@ -1,0 +1,113 @@
+#include "shell/error_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::readBytes;
+using testsupport::TempDir;
+using testsupport::writeBytes;
+
+const std::string kHeader =
+    "<HTML><HEAD><TITLE>Errorlog File</TITLE></HEAD><style> body{ font-family: sans-serif;background-color: "
+    "#ffffff;font-size: 75%;color: #000000;}h1{font-family: sans-serif;font-size: 150%;color: "
+    "#0000cc;font-weight: bold;background-color: #f0f0f0;}.updated{font-family: sans-serif;color: "
+    "#cc0000;font-size: 110%;}.normaltext{font-family: sans-serif;font-size: 100%;color: #000000;font-weight: "
+    "normal;text-transform: none;text-decoration: none;}</style><BODY>\r\n"
+    "<H1 Align=Center>Errorlog File</H1><BR>\r\n"
+    "<HR>\r\n";
+
+const tables::DateTime kNow{2025, 12, 25, 10, 11, 12};
+
+// A failure thrown two procedures deep, with the lines the frames were entered on.
+struct Thrown {
+  tables::FatalError error{"X", 0, "x"};
+  unsigned outerLine = 0, innerLine = 0;
+};
+
+Thrown throwTwoDeep() {
+  Thrown t;
+  tables::ProcFrame outer("COMPARECLAWS"); t.outerLine = __LINE__;
+  {
+    tables::ProcFrame inner("USETABLE"); t.innerLine = __LINE__;
+    try {
+      throw tables::failures::openError("bract3.dbf", 2);
+    } catch (const tables::FatalError& e) {
+      t.error = e;
+    }
+  }
+  return t;
+}
+
+std::string expectedEntry(const std::string& date, const Thrown& t) {
+  return "<p class=\"updated\">Date:" + date + "  Time: 10:11:12<BR>\r\n"
+         "Error DBFCDX/1001  Open error: bract3.dbf (DOS Error 2)</p><BR>\r\n"
+         "Called from USETABLE(" + std::to_string(t.innerLine) + ")\r\n<BR>\r\n"
+         "Called from COMPARECLAWS(" + std::to_string(t.outerLine) + ")\r\n<BR>\r\n"
+         "<HR>\r\n";
+}
+
+shell::AppState stateWith(shell::DateOrder order) {
+  shell::AppState s;
+  s.fourDigitYears = true;
+  s.dateOrder = order;
+  return s;
+}
+
+TEST(ErrorLog, NewFileGetsHeaderAndOneEntryMonthFirst) {
+  TempDir dir;
+  Thrown t = throwTwoDeep();
+  shell::appendErrorLog(dir.path(), t.error, stateWith(shell::DateOrder::MonthFirst), kNow);
+  EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), kHeader + expectedEntry("12/25/2025", t));
+}
+
+TEST(ErrorLog, ExistingFileInAnyCaseGetsOnlyTheEntryDayFirst) {
+  TempDir dir;
+  writeBytes(dir / "errorlog.htm", "earlier run\r\n");
+  Thrown t = throwTwoDeep();
+  shell::appendErrorLog(dir.path(), t.error, stateWith(shell::DateOrder::DayFirst), kNow);
+  EXPECT_EQ(readBytes(dir / "errorlog.htm"), "earlier run\r\n" + expectedEntry("25/12/2025", t));
+  EXPECT_FALSE(std::filesystem::exists(dir / "ErrorLog.Htm"));
+}
+
+TEST(ErrorLog, SecondEntryAppendsWithoutSecondHeader) {
+  TempDir dir;
+  Thrown t = throwTwoDeep();
+  auto state = stateWith(shell::DateOrder::MonthFirst);
+  shell::appendErrorLog(dir.path(), t.error, state, kNow);
+  shell::appendErrorLog(dir.path(), t.error, state, kNow);
+  EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), kHeader + expectedEntry("12/25/2025", t) + expectedEntry("12/25/2025", t));
+}
+
+TEST(ErrorLog, NoFramesAndNoSubjectGiveBareLines) {
+  TempDir dir;
+  tables::FatalError e("BASE", 2001, "Workarea not in use");
+  shell::appendErrorLog(dir.path(), e, stateWith(shell::DateOrder::MonthFirst), {2025, 1, 2, 3, 4, 5});
+  EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), kHeader +
+                                                 "<p class=\"updated\">Date:01/02/2025  Time: 03:04:05<BR>\r\n"
+                                                 "Error BASE/2001  Workarea not in use</p><BR>\r\n"
+                                                 "<HR>\r\n");
+}
+
+TEST(ErrorLog, UnwritableDirectoryLosesTheEntryQuietly) {
+  TempDir dir;
+  Thrown t = throwTwoDeep();
+  EXPECT_NO_THROW(shell::appendErrorLog(dir / "missing", t.error, stateWith(shell::DateOrder::MonthFirst), kNow));
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(ErrorLog, ProgramErrorTextHasMessageEmptyLineAndFrames) {
+  Thrown t = throwTwoDeep();
+  EXPECT_EQ(shell::programErrorText(t.error),
+            "Error DBFCDX/1001  Open error: bract3.dbf (DOS Error 2)\n\n"
+            "Called from USETABLE(" + std::to_string(t.innerLine) + ")\n"
+            "Called from COMPARECLAWS(" + std::to_string(t.outerLine) + ")");
+}
+
+}  // namespace
