@@ -24,6 +24,9 @@ struct EchoCase {
   ConsoleCursor end;
 };
 
+// Test names carry the case; keep the raw bytes out of the listing.
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
+
 class EchoRules : public ::testing::TestWithParam<EchoCase> {};
 
 TEST_P(EchoRules, LeavesTextAndCursor) {
