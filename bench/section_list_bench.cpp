@@ -1,0 +1,185 @@
+// The combined section list of a statute pair, from the law tables to barsymdb: a generated
+// pair of about 20,000 lines and 1,000 sections per act, and the real pairs when they are at
+// hand in ../shared/lawdata (copied into a scratch directory first; never written there).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/comparison.h"
+#include "tables/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user side does nothing: no progress screen, no windows.
+class QuietShell : public engine::Shell {
+ public:
+  void HIDETHISWINDOW() override {}
+  void SHOWTHISWINDOW() override {}
+  void RELEASETHISWINDOW() override {}
+  void SHOWMESSAGE(const std::string& text) override { lastMessage = text; }
+  std::string SEARCHBOXTEXT() override { return {}; }
+  void EDITFILEWAIT(const std::string&) override {}
+  void PROGRESSFILESEARCH() override {}
+  void DBFVEWERCLAWHS() override {}
+  void WINPROCWDOCLAWSYMLISHS() override {}
+  void WINPROCWDOHELPEDVIEWHEADHSCLAWS() override {}
+  std::string lastMessage;
+};
+
+class NullConsole : public engine::ConsoleSink {
+ public:
+  void write(std::string_view) override {}
+};
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::random_device rd;
+    for (;;) {
+      path_ = fs::temp_directory_path() / ("lawcompare-bench-" + std::to_string(rd()));
+      if (fs::create_directory(path_)) break;
+    }
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+const tables::FixedClock kClock{{2025, 12, 25, 10, 11, 12}};
+
+// An act in the shape of the real ones: a heading line per section, then body lines with
+// sub-sections, explanations, illustrations and amendment notes.
+std::vector<std::string> generatedAct(int sections, int lines, unsigned seed) {
+  static const char* kBody[] = {
+      "Whoever commits an offence under this section shall be punished with imprisonment of either",
+      "description for a term which may extend to seven years, and shall also be liable to fine.",
+      "(1) Subject to the provisions of this Sanhita, every person shall be liable to punishment.",
+      "(a) by reason of the act done in good faith for the benefit of the person concerned;",
+      "Explanation 1.- A person is said to cause an effect voluntarily when he causes it by means",
+      "Illustrations",
+      "A, a police officer, without warrant, apprehends Z, who has committed murder. Here A is",
+      "1. Subs. by Act 26 of 1955, s. 117 and Sch., for certain words (w.e.f. 1-1-1956).",
+      "2. Ins. by Act 43 of 1961, s. 2.",
+      "CHAPTER XVII",
+      "OF OFFENCES AGAINST PROPERTY",
+      "   ",
+      "the words \"in the State\" shall be construed as a reference to the territory of India.",
+      "Section 12: the expression applies to every public servant who is, at the time, 30-12-1990.",
+  };
+  static const char* kTitles[] = {"Theft",          "Punishment for theft", "Extortion",
+                                  "Robbery",        "Dacoity",              "Criminal breach of trust",
+                                  "Cheating",       "Mischief",             "Criminal trespass",
+                                  "House-breaking", "Forgery",              "Defamation"};
+  std::mt19937 rng(seed);
+  std::vector<std::string> act;
+  act.reserve(static_cast<std::size_t>(lines));
+  int perSection = lines / sections;
+  for (int s = 1; s <= sections; ++s) {
+    std::string title = kTitles[rng() % std::size(kTitles)];
+    switch (s % 10) {
+      case 3: act.push_back(std::to_string(s) + "A-" + title + " by a public servant."); break;
+      case 7: act.push_back("Section " + std::to_string(s) + ": " + title + " in certain cases."); break;
+      default: act.push_back(std::to_string(s) + ". " + title + " of property in the possession of a person."); break;
+    }
+    for (int b = 1; b < perSection; ++b) act.push_back(kBody[rng() % std::size(kBody)]);
+  }
+  return act;
+}
+
+void writeLawTable(tables::TableStore& store, const std::string& name, const std::vector<std::string>& lines) {
+  store.MAKETABLE(name, {{"SYMPTOMS", 'C', 254, 0}, {"ORGAN", 'C', 100, 0}});
+  store.USETABLE(name);
+  for (const auto& line : lines) {
+    store.APPENDROW();
+    store.WRITEFIELD("SYMPTOMS", line);
+    store.WRITEFIELD("ORGAN", "Generated Act");
+  }
+  store.CLOSEALLTABLES();
+}
+
+// The rows of each act's block in barsymdb: entries beyond the title rows.
+void countEntries(tables::TableStore& store, const shell::AppState& state, benchmark::State& bs) {
+  long oldEntries = 0, newEntries = 0;
+  store.USETABLE("barsymdb");
+  for (; !store.ATTABLEEND(); store.SKIPROW()) {
+    std::string t = text::trim(store.READFIELD("SYMPTOMS"));
+    if (t.rfind(state.NAMEDC, 0) == 0) ++oldEntries;
+    else if (t.rfind(state.NAMEDD, 0) == 0) ++newEntries;
+  }
+  store.CLOSEALLTABLES();
+  bs.counters["old_entries"] = static_cast<double>(oldEntries);
+  bs.counters["new_entries"] = static_cast<double>(newEntries);
+}
+
+using Selector = void (engine::Comparison::*)();
+
+void runPair(benchmark::State& bs, const fs::path& dir, Selector select) {
+  tables::TableStore store(dir, kClock);
+  shell::AppState state;
+  QuietShell shell;
+  NullConsole console;
+  engine::Comparison engine(store, state, shell, console, kClock);
+  for (auto _ : bs) {
+    (engine.*select)();
+    store.CLOSEALLTABLES();
+  }
+  if (!shell.lastMessage.empty()) {
+    bs.SkipWithError(shell.lastMessage.c_str());
+    return;
+  }
+  countEntries(store, state, bs);
+}
+
+void BM_GeneratedPair(benchmark::State& bs) {
+  ScratchDir dir;
+  {
+    tables::TableStore store(dir.path(), kClock);
+    writeLawTable(store, "bract3", generatedAct(1000, 20000, 1));
+    writeLawTable(store, "dact3249", generatedAct(1000, 20000, 2));
+  }
+  runPair(bs, dir.path(), &engine::Comparison::IPCBNS);
+}
+BENCHMARK(BM_GeneratedPair)->Unit(benchmark::kMillisecond);
+
+// LAWCOMPARE_LAWDATA names another folder; by default the one beside the source tree.
+fs::path lawData() {
+  if (const char* env = std::getenv("LAWCOMPARE_LAWDATA")) return env;
+  return fs::path(__FILE__).parent_path() / ".." / ".." / "shared" / "lawdata";
+}
+
+void BM_RealPair(benchmark::State& bs, Selector select, const char* oldTable, const char* newTable) {
+  ScratchDir dir;
+  for (const char* t : {oldTable, newTable}) {
+    fs::path from = lawData() / (std::string(t) + ".dbf");
+    std::error_code ec;
+    fs::copy_file(from, dir.path() / from.filename(), ec);
+    if (ec) {
+      bs.SkipWithError("law tables not at hand");
+      return;
+    }
+    fs::permissions(dir.path() / from.filename(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  runPair(bs, dir.path(), select);
+}
+BENCHMARK_CAPTURE(BM_RealPair, IPC_BNS, &engine::Comparison::IPCBNS, "bract3", "dact3249")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealPair, CrPC_BNSS, &engine::Comparison::CRPCBNSS, "bract4", "dact3248")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealPair, IEA_BSA, &engine::Comparison::IEABSA, "bract5", "dact3250")
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,97 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/comparison.h"
+#include "tables/failure.h"
+#include "tables/text.h"
+
+namespace engine {
+
+namespace {
+
+void appendText(tables::TableStore& store, const std::string& text) {
+  store.APPENDROW();
+  store.WRITEFIELD("SYMPTOMS", text);
+}
+
+// "Rubrics from :" and the act's title, then a dot run as long as that header.
+void appendActHeader(tables::TableStore& store, const std::string& title) {
+  std::string header = "Rubrics from :" + title;
+  appendText(store, header);
+  appendText(store, std::string(header.size(), '.'));
+}
+
+// Entries of one act holding the word: the word anywhere (letter case ignored), the act's
+// prefix anywhere (letter case as written).
+tables::Condition hitsOf(const std::string& lowerWord, const std::string& prefix) {
+  return [lowerWord, prefix](const tables::RowView& r) {
+    std::string symptoms = r.field("SYMPTOMS");
+    return text::contains(text::lower(symptoms), lowerWord) && text::contains(symptoms, prefix);
+  };
+}
+
+}  // namespace
+
+void Comparison::CLAWCLAWSYMLISHS() {
+  tables::ProcFrame frame("CLAWCLAWSYMLISHS");
+  shell_.HIDETHISWINDOW();
+  shell_.PROGRESSFILESEARCH();
+  // The search word lives while the section-list window is open; its handlers share it.
+  shell::Scoped<std::string> csearch(state_.CSEARCH);
+  std::optional<shell::Scoped<shell::GridRows>> rows;
+  if (store_.FILEPRESENT("barsymdb.dbf")) {
+    store_.USETABLE("barsymdb");
+    // A barsymdb held elsewhere leaves the slot empty and so counts as having no rows.
+    if (store_.ROWCOUNT() > 0) {
+      std::vector<std::string> SYM = DISTINCTROWTEXTS();
+      rows.emplace(state_.AROWSPL, std::move(SYM));
+      shell_.WINPROCWDOCLAWSYMLISHS();
+    }
+  }
+  shell_.SHOWTHISWINDOW();
+}
+
+void Comparison::SEARCHCLAWVIEWHEADHS() {
+  tables::ProcFrame frame("SEARCHCLAWVIEWHEADHS");
+  shell_.HIDETHISWINDOW();
+  shell_.PROGRESSFILESEARCH();
+  // Normally the section list's word; made here only if the search runs outside that window.
+  std::optional<shell::Scoped<std::string>> ownWord;
+  if (!state_.CSEARCH) ownWord.emplace(state_.CSEARCH);
+  std::string& CSEARCH = *state_.CSEARCH;
+  CSEARCH.clear();
+  std::vector<std::string> INDB;
+  CSEARCH = text::trim(shell_.SEARCHBOXTEXT());
+  if (CSEARCH.empty()) {
+    shell_.SHOWMESSAGE("No Search Rubric Selected!");
+    shell_.SHOWTHISWINDOW();
+    return;
+  }
+
+  store_.USETABLE("barsymdb");
+  store_.COPYSTRUCTURE("temp4");
+  store_.COPYSTRUCTURE("temp5");
+
+  std::string lowerWord = text::lower(CSEARCH);
+  store_.USETABLE("temp4");
+  appendText(store_, "");
+  appendActHeader(store_, state_.FILENAM1);
+  appendText(store_, "");
+  store_.APPENDFROMTABLE("barsymdb", hitsOf(lowerWord, state_.NAMEDC));
+  appendText(store_, "");
+  appendText(store_, "");
+  appendActHeader(store_, state_.FILENAM2);
+  appendText(store_, "");
+  store_.APPENDFROMTABLE("barsymdb", hitsOf(lowerWord, state_.NAMEDD));
+  appendText(store_, "");
+
+  store_.USETABLE("temp4");
+  INDB = DISTINCTROWTEXTS();
+  // The results' own rows hide the section list's while the results window is open.
+  shell::Scoped<shell::GridRows> rows(state_.AROWSPL, std::move(INDB));
+  shell_.WINPROCWDOHELPEDVIEWHEADHSCLAWS();
+  shell_.SHOWTHISWINDOW();
+}
+
+}  // namespace engine

@@ -1,0 +1,138 @@
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/comparison.h"
+#include "tables/failure.h"
+#include "tables/text.h"
+
+namespace engine {
+
+namespace {
+
+// Entries whose first 20 characters hold one of these are notes, amendments and the like,
+// not section headings. Compared as written: "bombay" does not catch "Bombay".
+constexpr std::string_view kNoise[] = {
+    "152 of the c", "under or",  "1926-",     "up:",        "orissa:",  "itt-a",     "reg:",      "madras",
+    "no:1",         "2-b",       "b claims",  "a pays",     "remaining", "30-12",    "allahabad", "form no",
+    "p:dis",        "ill,",      "/",         "\\",         "gujarat",  "to in",     "kerala",    "calcutta",
+    "calf",         "amended",   "after rule", "allahahad", "a1lahahad", "sheep",    "buffalo",   "horse",
+    "bombay",       "the follow", "poultry",  "no.",        "exception"};
+static_assert(std::size(kNoise) == 37);
+
+bool isNoise(std::string_view head) {
+  for (std::string_view n : kNoise)
+    if (text::contains(head, n)) return true;
+  return false;
+}
+
+const std::vector<tables::FieldDef> kListLayout{
+    {"organ", 'C', 100, 0}, {"indx", 'C', 250, 0}, {"symptoms", 'C', 1000, 0}, {"remedy", 'C', 350, 0}};
+
+void appendText(tables::TableStore& store, const std::string& text) {
+  store.APPENDROW();
+  store.WRITEFIELD("SYMPTOMS", text);
+}
+
+}  // namespace
+
+std::vector<std::string> Comparison::DISTINCTROWTEXTS() {
+  tables::ProcFrame frame("DISTINCTROWTEXTS");
+  std::vector<std::string> list;
+  // The kept texts sorted: those that begin with t, if any, start at lower_bound(t).
+  std::set<std::string, std::less<>> kept;
+  store_.GOTOFIRSTROW();
+  while (!store_.ATTABLEEND()) {
+    std::string t = text::trim(store_.READFIELD("SYMPTOMS"));
+    if (!t.empty()) {
+      auto it = kept.lower_bound(t);
+      if (it == kept.end() || !text::prefixMatch(*it, t)) {
+        kept.insert(t);
+        list.push_back(std::move(t));
+      }
+    }
+    store_.SKIPROW();
+  }
+  return list;
+}
+
+namespace {
+
+// The distinct entries of the act just indexed: clean-up, noise filter, distinct texts.
+std::vector<std::string> distinctEntries(tables::TableStore& store, Comparison& engine) {
+  store.USETABLE("indxtemp");
+  store.DELETEROWS([](const tables::RowView& r) { return text::isEmpty(r.field("INDX")); });
+  store.PACKTABLE();
+
+  store.USETABLE("indxtemp");
+  while (!store.ATTABLEEND()) {
+    std::string head = text::trim(store.READFIELD("SYMPTOMS")).substr(0, 20);
+    if (isNoise(head)) store.DELETEROW();
+    store.SKIPROW();
+  }
+  store.PACKTABLE();
+
+  store.USETABLE("indxtemp");
+  return engine.DISTINCTROWTEXTS();
+}
+
+}  // namespace
+
+void Comparison::CLAWLISTVEWHS() {
+  tables::ProcFrame frame("CLAWLISTVEWHS");
+  shell_.HIDETHISWINDOW();
+  shell_.PROGRESSFILESEARCH();
+
+  std::string oldTable = text::trim(state_.DBNAM1) + ".dbf";
+  if (!store_.FILEPRESENT(oldTable)) {
+    shell_.SHOWMESSAGE("File not found!");
+    shell_.SHOWTHISWINDOW();
+    return;
+  }
+  store_.USETABLE(oldTable);
+  store_.COPYSTRUCTURE("printemp");
+  BUILDHEADINGINDEX();
+  std::vector<std::string> INDQ = distinctEntries(store_, *this);
+  if (INDQ.empty()) {
+    shell_.SHOWMESSAGE("No Rubrics Exist !");
+    shell_.SHOWTHISWINDOW();
+    return;
+  }
+
+  store_.ERASEFILE("barsymdb.dbf");
+  // A file that would not go is reused: emptied below and refilled.
+  if (!store_.FILEPRESENT("barsymdb.dbf")) store_.MAKETABLE("barsymdb", kListLayout);
+  store_.USETABLE("barsymdb");
+  store_.EMPTYTABLE();
+  appendText(store_, state_.FILENAM1);
+  appendText(store_, std::string(state_.FILENAM1.size(), '-') + "*");
+  appendText(store_, std::string(22, ' '));
+  for (const std::string& entry : INDQ) appendText(store_, state_.NAMEDC + entry);
+
+  std::string newTable = text::trim(state_.DBNAM2) + ".dbf";
+  if (!store_.FILEPRESENT(newTable)) {
+    shell_.SHOWMESSAGE("File not found!");
+    shell_.SHOWTHISWINDOW();
+    return;
+  }
+  store_.USETABLE(newTable);
+  BUILDHEADINGINDEX();
+  INDQ = distinctEntries(store_, *this);
+  if (INDQ.empty()) {
+    shell_.SHOWMESSAGE("No Rubrics Exist !");
+    shell_.SHOWTHISWINDOW();
+    return;
+  }
+
+  store_.USETABLE("barsymdb");
+  std::string dots(state_.FILENAM2.size(), '.');
+  appendText(store_, dots + "&");
+  appendText(store_, state_.FILENAM2);
+  appendText(store_, dots + "#");
+  for (const std::string& entry : INDQ) appendText(store_, state_.NAMEDD + entry);
+
+  shell_.DBFVEWERCLAWHS();
+}
+
+}  // namespace engine
