@@ -1,0 +1,279 @@
+// Names, sharing and the fatal failures.
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/tables/store_fixture.h"
+
+namespace {
+
+using namespace tabletest;
+using tables::FatalError;
+
+// The failure a call throws; fails the test when it throws none.
+template <class F>
+FatalError failureOf(F&& f) {
+  try {
+    f();
+  } catch (const FatalError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no failure";
+  return FatalError("", 0, "none");
+}
+
+// A lock held through an open file description of our own, as another process would hold it.
+class OtherHolder {
+ public:
+  OtherHolder(const std::filesystem::path& p, int op) : fd_(::open(p.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(::flock(fd_, op | LOCK_NB), 0);
+  }
+  ~OtherHolder() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+class FailureTest : public StoreTest {
+ protected:
+  void makeT() {
+    store.MAKETABLE("t", {{"symptoms", 'C', 5}});
+    store.USETABLE("t");
+    store.APPENDROW();
+    store.CLOSEALLTABLES();
+  }
+};
+
+TEST_F(FailureTest, NamesMatchWithoutRegardToCase) {
+  store.MAKETABLE("qztemp", {{"a", 'C', 1}});
+  store.USETABLE("QZTEMP");
+  EXPECT_TRUE(store.isOpen());
+  store.MAKETABLE("INDXTEMP", {{"a", 'C', 1}});
+  store.USETABLE("indxtemp.dbf");
+  EXPECT_TRUE(store.isOpen());
+  store.USETABLE("IndxTemp.DBF");
+  EXPECT_TRUE(store.isOpen());
+  EXPECT_TRUE(store.FILEPRESENT("QZTEMP.DBF"));
+  EXPECT_FALSE(store.FILEPRESENT("qztemp"));  // no extension added
+  EXPECT_EQ(store.resolve("QzTemp.dbf"), dir / "qztemp.dbf");
+  EXPECT_EQ(store.resolve("missing.dbf"), dir / "missing.dbf");
+}
+
+TEST_F(FailureTest, CreatingReplacesAFileThatDiffersOnlyInCase) {
+  put("qztemp.dbf", "old");
+  store.MAKETABLE("QZTEMP", {{"a", 'C', 1}});
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"QZTEMP.dbf"});
+  store.USETABLE("qztemp");
+  EXPECT_EQ(store.fields().size(), 1u);
+}
+
+TEST_F(FailureTest, NameCacheFollowsFilesChangedBehindIt) {
+  store.MAKETABLE("indxtemp", {{"a", 'C', 1}});
+  store.USETABLE("INDXTEMP");
+  store.CLOSEALLTABLES();
+  std::filesystem::rename(dir / "indxtemp.dbf", dir / "IndxTemp.dbf");
+  store.USETABLE("INDXTEMP");
+  EXPECT_TRUE(store.isOpen());
+  store.CLOSEALLTABLES();
+  EXPECT_TRUE(store.ERASEFILE("indxtemp.DBF"));
+  EXPECT_FALSE(store.FILEPRESENT("indxtemp.dbf"));
+  EXPECT_EQ(failureOf([&] { store.USETABLE("indxtemp"); }).description(), "Open error");
+}
+
+TEST_F(FailureTest, FilePresentAndEraseNeverFail) {
+  std::filesystem::create_directory(dir / "sub.dbf");
+  EXPECT_FALSE(store.FILEPRESENT("sub.dbf"));
+  EXPECT_FALSE(store.FILEPRESENT("SUB.DBF"));
+  EXPECT_FALSE(store.ERASEFILE("sub.dbf"));
+  EXPECT_FALSE(store.ERASEFILE("nothing.dbf"));
+  EXPECT_FALSE(store.FILEPRESENT(""));
+  EXPECT_FALSE(store.ERASEFILE(""));
+  put("Templist.txt", "x");
+  EXPECT_TRUE(store.FILEPRESENT("templist.txt"));
+  EXPECT_TRUE(store.ERASEFILE("TEMPLIST.TXT"));
+  EXPECT_FALSE(store.ERASEFILE("TEMPLIST.TXT"));
+}
+
+TEST_F(FailureTest, MissingFileIsAnOpenErrorAndLeavesTheSlotEmpty) {
+  makeT();
+  store.USETABLE("t");
+  FatalError e = failureOf([&] { store.USETABLE("bract9"); });
+  EXPECT_EQ(e.description(), "Open error");
+  EXPECT_EQ(e.subject(), "bract9.dbf");
+  EXPECT_EQ(e.osError(), ENOENT);
+  EXPECT_FALSE(store.isOpen());
+  EXPECT_EQ(failureOf([&] { store.USETABLE("t"), store.APPENDFROMTABLE("gone"); }).description(), "Open error");
+  EXPECT_EQ(failureOf([&] { store.IMPORTTEXTLINES("gone"); }).subject(), "gone.txt");
+}
+
+TEST_F(FailureTest, FileThatRefusesWritingIsAnOpenError) {
+  makeT();
+  ::chmod((dir / "t.dbf").c_str(), 0444);
+  int probe = ::open((dir / "t.dbf").c_str(), O_RDWR);
+  bool immutable = false;
+  if (probe >= 0) {  // running as root: permissions do not stop us, the immutable flag does
+    ::close(probe);
+    int fd = ::open((dir / "t.dbf").c_str(), O_RDONLY);
+    int flags = FS_IMMUTABLE_FL;
+    immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    if (!immutable) GTEST_SKIP() << "cannot make a file refuse writing here";
+  }
+  FatalError e = failureOf([&] { store.USETABLE("t"); });
+  EXPECT_EQ(e.description(), "Open error");
+  EXPECT_NE(e.osError(), 0);
+  EXPECT_FALSE(store.isOpen());
+  // Read-only sources are fine.
+  store.MAKETABLE("w", {{"symptoms", 'C', 5}});
+  store.USETABLE("w");
+  store.APPENDFROMTABLE("t");
+  EXPECT_EQ(store.ROWCOUNT(), 1);
+  if (immutable) {
+    int fd = ::open((dir / "t.dbf").c_str(), O_RDONLY);
+    int flags = 0;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+  }
+}
+
+TEST_F(FailureTest, CorruptOrTruncatedFilesAreFatal) {
+  const std::string good = dbf(lawTable({"a", "b"}));
+  auto with = [&](std::size_t at, char b) {
+    std::string s = good;
+    s[at] = b;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* description;
+  } cases[] = {
+      {"byte0", with(0, '\x00'), "Corruption detected"},
+      {"byte0Ascii", with(0, 'A'), "Corruption detected"},
+      {"typeLetter", with(32 + 11, 'X'), "Corruption detected"},
+      {"memoField", with(64 + 11, 'M'), "Corruption detected"},
+      {"truncatedHeader", good.substr(0, 20), "Read error"},
+      {"emptyFile", "", "Read error"},
+      {"truncatedDescriptors", good.substr(0, 70), "Read error"},
+      {"headerBeyondFile", with(9, '\x7F'), "Read error"},
+      {"noFields", with(8, '\x22'), "Corruption detected"},
+      {"headerTooShort", with(8, '\x05'), "Corruption detected"},
+      {"zeroWidthRows", with(32 + 16, '\0').replace(64 + 16, 1, 1, '\0'), "Corruption detected"},
+  };
+  for (const auto& c : cases) {
+    put("bad.dbf", c.bytes);
+    FatalError e = failureOf([&] { store.USETABLE("bad"); });
+    EXPECT_EQ(e.description(), c.description) << c.name;
+    EXPECT_EQ(e.subject(), "bad.dbf") << c.name;
+    EXPECT_FALSE(store.isOpen()) << c.name;
+    store.MAKETABLE("w", {{"symptoms", 'C', 5}});
+    store.USETABLE("w");
+    EXPECT_EQ(failureOf([&] { store.APPENDFROMTABLE("bad"); }).description(), c.description) << c.name;
+    EXPECT_EQ(store.ROWCOUNT(), 0) << c.name;
+  }
+}
+
+TEST_F(FailureTest, MissingFieldIsNoVariable) {
+  makeT();
+  store.USETABLE("t");
+  for (auto f : {+[](tables::TableStore& s) { s.READFIELD("ORGAN"); },
+                 +[](tables::TableStore& s) { s.WRITEFIELD("ORGAN", "x"); },
+                 +[](tables::TableStore& s) { s.LOCATEROW([](const tables::RowView& r) { return r.field("ORGAN").empty(); }); }}) {
+    FatalError e = failureOf([&] { f(store); });
+    EXPECT_EQ(e.description(), "Variable does not exist");
+    EXPECT_EQ(e.subject(), "ORGAN");
+  }
+  store.CLOSEALLTABLES();
+  EXPECT_EQ(failureOf([&] { store.READFIELD("symptoms"); }).subject(), "symptoms");
+  EXPECT_EQ(failureOf([&] { store.WRITEFIELD("symptoms", ""); }).description(), "Variable does not exist");
+}
+
+TEST_F(FailureTest, OperationsOnAnEmptySlotAreWorkareaNotInUse) {
+  using Op = void (*)(tables::TableStore&);
+  struct Case {
+    const char* name;
+    Op op;
+  } cases[] = {
+      {"APPENDROW", [](auto& s) { s.APPENDROW(); }},
+      {"GOTOROW", [](auto& s) { s.GOTOROW(1); }},
+      {"GOTOFIRSTROW", [](auto& s) { s.GOTOFIRSTROW(); }},
+      {"SKIPROW", [](auto& s) { s.SKIPROW(); }},
+      {"LOCATEROW", [](auto& s) { s.LOCATEROW([](const tables::RowView&) { return true; }); }},
+      {"CONTINUELOCATE", [](auto& s) { s.CONTINUELOCATE(); }},
+      {"DELETEROW", [](auto& s) { s.DELETEROW(); }},
+      {"DELETEROWS", [](auto& s) { s.DELETEROWS(2); }},
+      {"DELETEROWS", [](auto& s) { s.DELETEROWS([](const tables::RowView&) { return true; }); }},
+      {"PACKTABLE", [](auto& s) { s.PACKTABLE(); }},
+      {"EMPTYTABLE", [](auto& s) { s.EMPTYTABLE(); }},
+      {"COPYTABLE", [](auto& s) { s.COPYTABLE("c"); }},
+      {"COPYSTRUCTURE", [](auto& s) { s.COPYSTRUCTURE("c"); }},
+      {"APPENDFROMTABLE", [](auto& s) { s.APPENDFROMTABLE("t"); }},
+      {"IMPORTTEXTLINES", [](auto& s) { s.IMPORTTEXTLINES("t"); }},
+  };
+  makeT();
+  for (const auto& c : cases) {
+    FatalError e = failureOf([&] { c.op(store); });
+    EXPECT_EQ(e.description(), "Workarea not in use") << c.name;
+    EXPECT_EQ(e.subject(), c.name);
+  }
+  EXPECT_FALSE(store.FILEPRESENT("c.dbf"));
+  store.CLOSEALLTABLES();  // nothing to close is no failure
+}
+
+TEST_F(FailureTest, ATableHeldElsewhereIsQuietlyNotOpened) {
+  makeT();
+  store.MAKETABLE("other", {{"a", 'C', 1}});
+  store.USETABLE("other");
+  {
+    OtherHolder held(dir / "t.dbf", LOCK_EX);
+    store.USETABLE("T");
+    EXPECT_FALSE(store.isOpen());  // the previous table was closed first
+  }
+  store.USETABLE("t");
+  EXPECT_TRUE(store.isOpen());
+  // And a table in our slot is held against others.
+  tables::TableStore second(dir.path(), clock);
+  second.USETABLE("t");
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_EQ(failureOf([&] { second.MAKETABLE("t", {{"a", 'C', 1}}); }).description(), "Create error");
+}
+
+TEST_F(FailureTest, SourcesHeldElsewhereAppendNothing) {
+  makeT();
+  put("in.txt", "line\r\n");
+  store.MAKETABLE("w", {{"symptoms", 'C', 5}});
+  store.USETABLE("w");
+  {
+    OtherHolder t(dir / "t.dbf", LOCK_EX);
+    OtherHolder txt(dir / "in.txt", LOCK_EX);
+    store.APPENDFROMTABLE("t");
+    store.IMPORTTEXTLINES("in");
+    EXPECT_EQ(store.ROWCOUNT(), 0);
+    EXPECT_TRUE(store.isOpen());
+  }
+  {
+    // Readers elsewhere do not stop the shared open.
+    OtherHolder t(dir / "t.dbf", LOCK_SH);
+    OtherHolder txt(dir / "in.txt", LOCK_SH);
+    store.APPENDFROMTABLE("t");
+    store.IMPORTTEXTLINES("in");
+    EXPECT_EQ(store.ROWCOUNT(), 2);
+  }
+}
+
+TEST_F(FailureTest, CreatingInAMissingDirectoryIsACreateError) {
+  FatalError e = failureOf([&] { store.MAKETABLE("nodir/t", {{"a", 'C', 1}}); });
+  EXPECT_EQ(e.description(), "Create error");
+  EXPECT_EQ(e.osError(), ENOENT);
+}
+
+}  // namespace
