@@ -1,0 +1,19 @@
+#pragma once
+// The progress screen's wait on the real console: up to the given time, ended early by a key
+// pressed in the console window; the console keeps painting meanwhile.
+
+#include "platform/console_window.h"
+#include "shell/progress_screen.h"
+
+namespace shell {
+
+class ConsoleKeyWait final : public KeyWait {
+ public:
+  explicit ConsoleKeyWait(platform::ConsoleWindow& console) : console_(console) {}
+  bool waitForKey(int milliseconds) override;
+
+ private:
+  platform::ConsoleWindow& console_;
+};
+
+}  // namespace shell

@@ -1,0 +1,480 @@
+#include "shell/qt_window_system.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <limits>
+
+#include "platform/editor_window.h"
+#include "platform/qt_text.h"
+#include "tables/text.h"
+
+namespace shell {
+
+namespace {
+
+std::string key(const std::string& name) { return text::upper(name); }
+
+QColor colour(const Rgb& c) { return QColor(c.r, c.g, c.b); }
+
+bool installed(const QString& family) {
+  static const QStringList families = QFontDatabase::families();
+  return families.contains(family, Qt::CaseInsensitive);
+}
+
+// Fonts are asked for by name. Where the system lacks one, a font of the same kind stands in,
+// stretched to about the original's width so texts fill their labels as they were laid out.
+QFont font(const FontSpec& spec, const QFont& inherited) {
+  if (spec.family.empty()) return inherited;
+  const QString family = QString::fromStdString(spec.family);
+  QFont f(family);
+  f.setPointSize(spec.points);
+  f.setBold(spec.bold);
+  if (installed(family)) return f;
+  struct Substitute {
+    const char* family;
+    const char* with;
+    QFont::StyleHint hint;
+    int stretch;
+    bool heavy;
+  };
+  static const Substitute substitutes[] = {
+      {"Consolas", "DejaVu Sans Mono", QFont::Monospace, 91, false},
+      {"Cooper Black", "DejaVu Serif", QFont::Serif, 100, true},
+      {"Agency FB", "DejaVu Sans", QFont::SansSerif, 72, false},
+      {"Wide Latin", "DejaVu Serif", QFont::Serif, 150, true},
+  };
+  for (const Substitute& s : substitutes) {
+    if (family.compare(QLatin1String(s.family), Qt::CaseInsensitive) != 0) continue;
+    f.setFamily(QString::fromLatin1(s.with));
+    f.setStyleHint(s.hint);
+    f.setStretch(s.stretch);
+    if (s.heavy) f.setWeight(QFont::Black);
+    break;
+  }
+  return f;
+}
+
+// A control of the window by name, letter case ignored.
+QWidget* control(QWidget* window, const std::string& name) {
+  if (!window) return nullptr;
+  const QString wanted = QString::fromStdString(name);
+  for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->objectName().compare(wanted, Qt::CaseInsensitive) == 0) return child;
+  return nullptr;
+}
+
+// The window's frame: no close box, a close request goes to the exit button's action, and the
+// client area shrinks by the frame the platform draws so the outer size is the window's size.
+class WindowFrame final : public QWidget {
+ public:
+  WindowFrame(QSize outer, std::function<void()> onClose)
+      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+        outer_(outer),
+        onClose_(std::move(onClose)) {
+    setFixedSize(outer_);
+  }
+  void placeAt(QPoint topLeft) {
+    topLeft_ = topLeft;
+    move(topLeft_);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (onClose_) onClose_();
+  }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    fitFrame();
+  }
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    fitFrame();
+  }
+
+ private:
+  void fitFrame() {
+    QWindow* handle = windowHandle();
+    if (!handle) return;
+    const QMargins m = handle->frameMargins();
+    if (m == applied_) return;
+    applied_ = m;
+    setFixedSize(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
+    move(topLeft_);
+  }
+
+  QSize outer_;
+  QPoint topLeft_;
+  QMargins applied_;
+  std::function<void()> onClose_;
+};
+
+// One column, whole-row single selection; double-click anywhere in the list area or Enter
+// runs the grid's action.
+class Grid final : public QTableWidget {
+ public:
+  Grid(QWidget* parent, std::function<void()> onActivate) : QTableWidget(parent), onActivate_(std::move(onActivate)) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    QTableWidget::mousePressEvent(event);
+    if (!indexAt(event->position().toPoint()).isValid()) {
+      selectionModel()->clearSelection();
+      selectionModel()->clearCurrentIndex();
+    }
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && onActivate_) onActivate_();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onActivate_) {
+      onActivate_();
+      return;
+    }
+    QTableWidget::keyPressEvent(event);
+  }
+
+ private:
+  std::function<void()> onActivate_;
+};
+
+QLabel* makeLabel(QWidget* parent, const ControlSpec& c) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(platform::fromBytes(c.text));
+  label->setFont(font(c.font, parent->font()));
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignTop | (c.centred ? Qt::AlignHCenter : Qt::AlignLeft));
+  label->setAutoFillBackground(true);
+  QPalette p = label->palette();
+  if (c.back) p.setColor(QPalette::Window, colour(*c.back));
+  if (c.fore) p.setColor(QPalette::WindowText, colour(*c.fore));
+  label->setPalette(p);
+  label->setFocusPolicy(Qt::NoFocus);
+  if (!c.tooltip.empty()) label->setToolTip(platform::fromBytes(c.tooltip));
+  label->setGeometry(c.left, c.top, c.width, c.height);
+  return label;
+}
+
+}  // namespace
+
+QtWindowSystem::QtWindowSystem(std::function<std::filesystem::path(const std::string&)> resolve, QObject* parent)
+    : QObject(parent), resolve_(std::move(resolve)) {
+  openDocument_ = [](const std::filesystem::path& file) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  };
+}
+
+QtWindowSystem::~QtWindowSystem() = default;
+
+QtWindowSystem::Open* QtWindowSystem::find(const std::string& name) {
+  auto it = open_.find(key(name));
+  return it == open_.end() ? nullptr : &it->second;
+}
+
+const QtWindowSystem::Open* QtWindowSystem::find(const std::string& name) const {
+  auto it = open_.find(key(name));
+  return it == open_.end() ? nullptr : &it->second;
+}
+
+bool QtWindowSystem::exists(const std::string& name) const { return find(name) != nullptr; }
+
+QWidget* QtWindowSystem::window(const std::string& name) const {
+  const Open* o = find(name);
+  return o ? o->widget.data() : nullptr;
+}
+
+QSize QtWindowSystem::fittedSize(int boxWidth, int boxHeight, int width, int height) {
+  if (width <= 0 || height <= 0) return {0, 0};
+  const long long g = static_cast<long long>(boxHeight) * width / height;
+  if (boxWidth < g) return {boxWidth, static_cast<int>(static_cast<long long>(boxWidth) * height / width)};
+  return {static_cast<int>(g), boxHeight};
+}
+
+void QtWindowSystem::trigger(const std::string& window, Action action) {
+  // After a failure nothing more runs: the loops are on their way out to the failure path.
+  if (pending_) return;
+  try {
+    dispatch(window, action);
+  } catch (...) {
+    pending_ = std::current_exception();
+    if (!loops_.empty()) loops_.back()->exit();
+  }
+}
+
+void QtWindowSystem::closeRequested(const std::string& window) {
+  if (const Open* o = find(window)) trigger(o->name, o->exitAction);
+}
+
+void QtWindowSystem::rethrowPending() {
+  if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+}
+
+QWidget* QtWindowSystem::build(const WindowSpec& spec) {
+  const std::string name = spec.name;
+  auto* frame = new WindowFrame(QSize(spec.width, spec.height), [this, name] { closeRequested(name); });
+  frame->setObjectName(QString::fromStdString(spec.name));
+  frame->setWindowTitle(platform::fromBytes(spec.caption));
+  frame->setAutoFillBackground(true);
+  QPalette palette = frame->palette();
+  palette.setColor(QPalette::Window, colour(spec.background));
+  frame->setPalette(palette);
+  frame->setFont(font(spec.defaultFont, frame->font()));
+
+  for (const ControlSpec& c : spec.controls) {
+    QWidget* widget = nullptr;
+    switch (c.kind) {
+      case ControlKind::Label:
+        widget = makeLabel(frame, c);
+        break;
+
+      case ControlKind::Picture: {
+        auto* picture = new QLabel(frame);
+        picture->setFocusPolicy(Qt::NoFocus);
+        QImage image;
+        if (resolve_) {
+          const std::filesystem::path path = resolve_(c.pictureFile);
+          std::error_code ec;
+          if (std::filesystem::is_regular_file(path, ec)) image.load(QString::fromStdString(path.string()));
+        }
+        const QSize size = image.isNull() ? QSize(0, 0) : fittedSize(c.width, c.height, image.width(), image.height());
+        if (!size.isEmpty()) {
+          QImage shown =
+              image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+          // Pure black shows the picture's back colour.
+          const QRgb back = c.back ? colour(*c.back).rgb() : qRgb(0, 0, 0);
+          for (int y = 0; y < shown.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
+            for (int x = 0; x < shown.width(); ++x)
+              if ((line[x] & 0x00FFFFFF) == 0) line[x] = back;
+          }
+          picture->setPixmap(QPixmap::fromImage(shown));
+          if (!c.tooltip.empty()) picture->setToolTip(platform::fromBytes(c.tooltip));
+          picture->setGeometry(c.left, c.top, size.width(), size.height());
+        } else {
+          // Missing or unreadable: an empty control of no size.
+          picture->setGeometry(c.left, c.top, 0, 0);
+        }
+        widget = picture;
+        break;
+      }
+
+      case ControlKind::Button: {
+        auto* button = new QPushButton(platform::fromBytes(c.text).replace('&', QStringLiteral("&&")), frame);
+        button->setFont(font(c.font, frame->font()));
+        button->setFocusPolicy(Qt::StrongFocus);
+        // Enter presses the focused button, as Space does.
+        button->setAutoDefault(true);
+        button->setGeometry(c.left, c.top, c.width, c.height);
+        const Action action = c.action;
+        QObject::connect(button, &QPushButton::clicked, this, [this, button, name, action] {
+          button->setFocus(Qt::MouseFocusReason);
+          if (action != Action::None) trigger(name, action);
+        });
+        widget = button;
+        break;
+      }
+
+      case ControlKind::TextBox: {
+        auto* box = new QLineEdit(platform::fromBytes(c.text), frame);
+        box->setFont(font(c.font, frame->font()));
+        box->setMaxLength(std::numeric_limits<int>::max());
+        box->setFocusPolicy(Qt::StrongFocus);
+        box->setGeometry(c.left, c.top, c.width, c.height);
+        widget = box;
+        break;
+      }
+
+      case ControlKind::Grid: {
+        const Action action = c.action;
+        auto* grid = new Grid(frame, [this, name, action] { trigger(name, action); });
+        grid->setFont(font(c.font, frame->font()));
+        grid->setColumnCount(1);
+        grid->setHorizontalHeaderLabels({platform::fromBytes(c.text)});
+        grid->verticalHeader()->hide();
+        grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        QHeaderView* header = grid->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+        header->setStretchLastSection(false);
+        header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        grid->setColumnWidth(0, 700);
+        grid->setShowGrid(true);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setSortingEnabled(false);
+        grid->setWordWrap(false);
+        grid->setTabKeyNavigation(false);
+        grid->setFocusPolicy(Qt::StrongFocus);
+        QPalette p = grid->palette();
+        if (c.back) p.setColor(QPalette::Base, colour(*c.back));
+        // The selected row stays marked while the grid has no focus.
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+        grid->setPalette(p);
+        grid->setRowCount(static_cast<int>(c.rows.size()));
+        for (int r = 0; r < static_cast<int>(c.rows.size()); ++r) {
+          const std::string& bytes = c.rows[static_cast<std::size_t>(r)];
+          auto* item = new QTableWidgetItem(platform::fromBytes(bytes));
+          item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+          // The row's own bytes, so the chosen row comes back exactly as it was built.
+          item->setData(Qt::UserRole, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+          grid->setItem(r, 0, item);
+        }
+        if (!c.rows.empty()) grid->setCurrentCell(0, 0);
+        grid->setGeometry(c.left, c.top, c.width, c.height);
+        widget = grid;
+        break;
+      }
+    }
+    widget->setObjectName(QString::fromStdString(c.name));
+  }
+  return frame;
+}
+
+void QtWindowSystem::run(const WindowSpec& spec) {
+  const std::string k = key(spec.name);
+  if (open_.count(k)) return;
+
+  QEventLoop loop;
+  QWidget* frame = build(spec);
+  Open entry;
+  entry.name = spec.name;
+  entry.widget = frame;
+  entry.loop = &loop;
+  for (const ControlSpec& c : spec.controls)
+    if (c.kind == ControlKind::Button && (c.action == Action::RELEASETHISWINDOW || c.action == Action::PLQUIT)) {
+      entry.exitAction = c.action;
+      break;
+    }
+  open_[k] = entry;
+  loops_.push_back(&loop);
+
+  // Centred on the whole primary screen, frame included.
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  static_cast<WindowFrame*>(frame)->placeAt(
+      QPoint(screen.x() + (screen.width() - spec.width) / 2, screen.y() + (screen.height() - spec.height) / 2));
+  frame->show();
+  frame->raise();
+  frame->activateWindow();
+  for (const ControlSpec& c : spec.controls) {
+    if (c.kind != ControlKind::Button && c.kind != ControlKind::TextBox && c.kind != ControlKind::Grid) continue;
+    if (QWidget* first = control(frame, c.name)) {
+      first->setFocus(Qt::ActiveWindowFocusReason);
+      if (auto* box = qobject_cast<QLineEdit*>(first)) box->selectAll();
+    }
+    break;
+  }
+
+  const QString name = QString::fromStdString(spec.name);
+  QTimer::singleShot(0, frame, [this, name] { Q_EMIT windowOpened(name); });
+  loop.exec();
+
+  loops_.pop_back();
+  if (auto it = open_.find(k); it != open_.end() && it->second.widget == frame) open_.erase(it);
+  delete frame;
+  rethrowPending();
+}
+
+void QtWindowSystem::hide(const std::string& name) {
+  if (Open* o = find(name); o && o->widget) o->widget->hide();
+}
+
+void QtWindowSystem::show(const std::string& name) {
+  if (Open* o = find(name); o && o->widget) {
+    o->widget->show();
+    o->widget->raise();
+    o->widget->activateWindow();
+  }
+  QCoreApplication::processEvents();
+  rethrowPending();
+}
+
+void QtWindowSystem::release(const std::string& name) {
+  auto it = open_.find(key(name));
+  if (it == open_.end()) return;
+  if (it->second.widget) it->second.widget->hide();
+  // The loop ends once the running handler has returned; run() then destroys the window.
+  it->second.loop->exit();
+  open_.erase(it);
+}
+
+QWidget* QtWindowSystem::owner() const {
+  // The window whose handler is running, while it is visible: boxes and the editor belong to
+  // it and it takes no input meanwhile.
+  QWidget* w = window(current());
+  return w && w->isVisible() ? w : nullptr;
+}
+
+void QtWindowSystem::message(const std::string& text) {
+  QMessageBox box(QMessageBox::Information, QString(), platform::fromBytes(text), QMessageBox::Ok, owner());
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // Modal to our active window only, so the console can still be closed meanwhile.
+  box.setWindowModality(Qt::WindowModal);
+  const QString shown = box.text();
+  QTimer::singleShot(0, &box, [this, &box, shown] { Q_EMIT messageShown(&box, shown); });
+  box.exec();
+  rethrowPending();
+}
+
+void QtWindowSystem::errorBox(const std::string& title, const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, platform::fromBytes(title), platform::fromBytes(text), QMessageBox::Ok, owner());
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.setWindowModality(Qt::WindowModal);
+  const QString shown = box.text();
+  QTimer::singleShot(0, &box, [this, &box, shown] { Q_EMIT messageShown(&box, shown); });
+  box.exec();
+}
+
+std::string QtWindowSystem::textBoxText(const std::string& window, const std::string& controlName) {
+  const Open* o = find(window);
+  auto* box = qobject_cast<QLineEdit*>(control(o ? o->widget.data() : nullptr, controlName));
+  return box ? platform::toBytes(box->text()) : std::string();
+}
+
+std::string QtWindowSystem::selectedRowText(const std::string& window, const std::string& gridName) {
+  const Open* o = find(window);
+  auto* grid = qobject_cast<QTableWidget*>(control(o ? o->widget.data() : nullptr, gridName));
+  if (!grid) return {};
+  const QModelIndexList rows = grid->selectionModel()->selectedRows();
+  if (rows.isEmpty()) return {};
+  const QTableWidgetItem* item = grid->item(rows.first().row(), 0);
+  if (!item) return {};
+  const QByteArray bytes = item->data(Qt::UserRole).toByteArray();
+  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+void QtWindowSystem::editFile(const std::filesystem::path& file) {
+  platform::EditorWindow editor(file, owner());
+  const QString path = QString::fromStdString(file.string());
+  QTimer::singleShot(0, &editor, [this, &editor, path] { Q_EMIT editorShown(&editor, path); });
+  editor.exec();
+  rethrowPending();
+}
+
+void QtWindowSystem::openDocument(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  if (ec) absolute = file;
+  if (openDocument_) openDocument_(absolute);
+  Q_EMIT documentOpened(QString::fromStdString(absolute.string()));
+}
+
+}  // namespace shell

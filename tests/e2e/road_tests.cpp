@@ -1,0 +1,276 @@
+// The user's whole road through the three windows, and the side paths off it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/qt_world.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+bool present(const QtWorld& w, const std::string& name) { return fs::exists(w.dir / name); }
+
+TEST(Road, PairSearchListExtractionAndExitLeaveOnlyTheReport) {
+  QtWorld w;
+  w.laws();
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
+  w.onOpen(shell::kSectionListWindow, [&](QWidget& list) {
+    EXPECT_GT(rowContaining(gridOf(list), "IPC-302:punishment for murder"), -1);
+    EXPECT_GT(rowContaining(gridOf(list), "BNS-103:punishment for murder"), -1);
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "murder");
+    click(list, "B1");
+    // Back from the results: the window as it was left, the word still in its box.
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(child<QLineEdit>(list, "text1")->text(), "murder");
+    click(list, "B3");
+  });
+  w.onOpen(shell::kResultsWindow, [&](QWidget& results) {
+    QTableWidget* grid = gridOf(results);
+    EXPECT_EQ(grid->item(0, 0)->text().left(14), "Rubrics from :") << "row 1 is the old act's header";
+    click(results, "B1");  // Save List: the results stay visible meanwhile
+    ASSERT_EQ(w.edited.size(), 1u);
+    EXPECT_EQ(w.edited[0], "templist.txt");
+    EXPECT_NE(w.editedBytes[0].find("punishment for murder"), std::string::npos);
+    EXPECT_FALSE(present(w, "templist.txt"));
+
+    int row = rowContaining(grid, "IPC-302:punishment for murder");
+    ASSERT_GT(row, -1);
+    doubleClickRow(grid, row);
+    EXPECT_THAT(w.edited, ElementsAre("templist.txt", "Clawsect.prn", "Clawsect.prn"));
+    // Save List leaves the results window up; the extraction hides it.
+    EXPECT_THAT(w.editedWithWindowVisible, ElementsAre(true, false, false));
+    EXPECT_THAT(w.messageTexts(), ElementsAre("Extracted Pages are Saved in this Directory"));
+    EXPECT_TRUE(results.isVisible());
+    EXPECT_EQ(w.state.SRNAME, "");
+    click(results, "B2");
+  });
+
+  EXPECT_EQ(w.run(), 0);
+
+  EXPECT_THAT(w.opened, ElementsAre(shell::kMainWindow, shell::kSectionListWindow, shell::kResultsWindow));
+  ASSERT_EQ(w.messages.size(), 1u);
+  EXPECT_FALSE(w.messages[0].windowVisible) << "a message stands alone";
+  EXPECT_EQ(w.boxTitles[0], "");
+  for (const char* table : shell::kWorkingTables) EXPECT_FALSE(present(w, table)) << table;
+  EXPECT_TRUE(present(w, "Clawsect.prn"));
+  EXPECT_FALSE(present(w, "templist.txt"));
+  // Pair choice 4, search 2, the choice 1.
+  EXPECT_EQ(w.progressRuns, 7);
+  EXPECT_FALSE(w.windows.exists(shell::kMainWindow));
+}
+
+TEST(Road, DoubleClickInSectionListBeforeAnyChoiceShowsTheHint) {
+  QtWorld w;
+  w.laws();
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
+  w.onOpen(shell::kSectionListWindow, [&](QWidget& list) {
+    QTableWidget* grid = gridOf(list);
+    doubleClickRow(grid, 1);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_TRUE(list.isVisible());
+    click(list, "B3");
+  });
+  EXPECT_EQ(w.run(), 0);
+  ASSERT_EQ(w.messages.size(), 2u);
+  for (const auto& m : w.messages) {
+    EXPECT_EQ(m.text, "Input Search Word above and Click Search Rubrics");
+    EXPECT_FALSE(m.windowVisible);
+  }
+}
+
+TEST(Road, HeaderRowStartsNoExtractionAndThenClosesTheSectionList) {
+  QtWorld w;
+  w.laws();
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) {
+    click(main, "B2");
+    EXPECT_TRUE(main.isVisible()) << "the double-click closed the section list";
+    click(main, "B5");
+  });
+  w.onOpen(shell::kSectionListWindow, [&](QWidget& list) {
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "theft");
+    click(list, "B1");
+    // The header row is now the selected entry: a double-click closes this window.
+    doubleClickRow(gridOf(list), 0);
+    EXPECT_FALSE(w.windows.exists(shell::kSectionListWindow));
+  });
+  w.onOpen(shell::kResultsWindow, [&](QWidget& results) {
+    // Tab, Tab to the grid; Enter chooses the selected row 1, the old act's header.
+    QTest::keyClick(results.focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(results.focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(results.focusWidget(), gridOf(results));
+    QTest::keyClick(results.focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(results.isVisible());
+    click(results, "B2");
+  });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_THAT(w.edited, IsEmpty());
+  EXPECT_THAT(w.messages, IsEmpty());
+  EXPECT_EQ(w.state.SRNAME.rfind("Rubrics from :", 0), 0u) << w.state.SRNAME;
+  EXPECT_FALSE(present(w, "Clawsect.prn"));
+}
+
+TEST(Road, ChoiceBelowTheRowsExtractsTheEmptyEntry) {
+  QtWorld w;
+  w.laws();
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
+  w.onOpen(shell::kSectionListWindow, [&](QWidget& list) {
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "theft");
+    click(list, "B1");
+    click(list, "B3");
+  });
+  w.onOpen(shell::kResultsWindow, [&](QWidget& results) {
+    QTableWidget* grid = gridOf(results);
+    doubleClickBelowRows(grid);
+    EXPECT_EQ(selectedText(grid), "<none>");
+    click(results, "B2");
+  });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_THAT(w.edited, ElementsAre("Clawsect.prn", "Clawsect.prn"));
+  EXPECT_THAT(w.messageTexts(), ElementsAre("Extracted Pages are Saved in this Directory"));
+}
+
+TEST(Road, MissingLawTableIsReportedAndTheMainWindowComesBack) {
+  QtWorld w;
+  testsupport::writeLawTable(w.store, "bract3", kOldAct);  // no dact3249
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) {
+    click(main, "B2");
+    EXPECT_TRUE(main.isVisible());
+    click(main, "B5");
+  });
+  EXPECT_EQ(w.run(), 0);
+  ASSERT_EQ(w.messages.size(), 1u);
+  EXPECT_EQ(w.messages[0].text, "File not found!");
+  EXPECT_FALSE(w.messages[0].windowVisible);
+  EXPECT_THAT(w.opened, ElementsAre(shell::kMainWindow));
+}
+
+TEST(Road, HighlightsDocumentIsHandedToTheDesktopOrReportedMissing) {
+  for (bool withDocument : {true, false}) {
+    SCOPED_TRACE(withDocument);
+    QtWorld w;
+    if (withDocument) testsupport::writeBytes(w.dir / "HighKey.PDF", "%PDF-1.4\n");
+    w.onOpen(shell::kMainWindow, [&](QWidget& main) {
+      // Enter right after the start presses B1; then twice more by click.
+      QTest::keyClick(main.focusWidget(), Qt::Key_Return);
+      click(main, "B1");
+      click(main, "B1");
+      EXPECT_TRUE(main.isVisible());
+      click(main, "B5");
+    });
+    EXPECT_EQ(w.run(), 0);
+    if (withDocument) {
+      EXPECT_THAT(w.messages, IsEmpty());
+      ASSERT_EQ(w.documents.size(), 3u);
+      EXPECT_EQ(fs::path(w.documents[0]), w.dir / "HighKey.PDF");
+    } else {
+      EXPECT_THAT(w.documents, IsEmpty());
+      EXPECT_THAT(w.messageTexts(), ElementsAre("File not Found!", "File not Found!", "File not Found!"));
+    }
+  }
+}
+
+TEST(Road, CloseRequestActsAsTheWindowsExitButton) {
+  QtWorld w;
+  w.laws();
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) {
+    click(main, "B2");
+    EXPECT_TRUE(main.isVisible());
+    main.close();
+  });
+  w.onOpen(shell::kSectionListWindow, [&](QWidget& list) {
+    click(list, "B1");  // the blank in the box: "No Search Rubric Selected!"
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "murder");
+    click(list, "B1");
+    EXPECT_TRUE(list.isVisible());
+    list.close();
+  });
+  w.onOpen(shell::kResultsWindow, [&](QWidget& results) {
+    QTest::keyClick(results.focusWidget(), Qt::Key_Escape);  // does nothing
+    EXPECT_TRUE(w.windows.exists(shell::kResultsWindow));
+    results.close();
+    EXPECT_FALSE(w.windows.exists(shell::kResultsWindow));
+  });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_THAT(w.messageTexts(), ElementsAre("No Search Rubric Selected!"));
+  EXPECT_FALSE(w.windows.exists(shell::kMainWindow));
+  for (const char* table : shell::kWorkingTables) EXPECT_FALSE(present(w, table)) << table;
+}
+
+TEST(Road, FatalFailureThreeWindowsDeepTakesTheFailurePath) {
+  QtWorld w;
+  w.laws();
+  bool mainWentOn = false, listWentOn = false;
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) {
+    click(main, "B2");
+    mainWentOn = !w.windows.failurePending();
+  });
+  w.onOpen(shell::kSectionListWindow, [&](QWidget& list) {
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "murder");
+    click(list, "B1");
+    listWentOn = !w.windows.failurePending();
+  });
+  w.onOpen(shell::kResultsWindow, [&](QWidget& results) {
+    // The old act's law table vanishes: the extraction cannot open it.
+    std::filesystem::remove(w.dir / "bract3.dbf");
+    doubleClickRow(gridOf(results), rowContaining(gridOf(results), "IPC-302"));
+    // The failure leaves through our own loops, never through Qt's event handling.
+    EXPECT_TRUE(w.windows.failurePending());
+    click(results, "B2");  // nothing runs any more
+  });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_FALSE(mainWentOn);
+  EXPECT_FALSE(listWentOn);
+  ASSERT_EQ(w.messages.size(), 1u) << w.messages[0].text;
+  EXPECT_EQ(w.boxTitles[0], "Program Error");
+  EXPECT_NE(w.messages[0].text.find("Called from"), std::string::npos) << w.messages[0].text;
+  EXPECT_FALSE(w.messages[0].windowVisible);
+  EXPECT_TRUE(present(w, "ErrorLog.Htm"));
+  EXPECT_TRUE(present(w, "barsymdb.dbf")) << "no working table is erased";
+  for (const char* name : {shell::kMainWindow, shell::kSectionListWindow, shell::kResultsWindow})
+    EXPECT_FALSE(w.windows.exists(name)) << name;
+}
+
+TEST(Road, TheConsoleTakesInputWhileBoxesAndTheEditorAreUpButTheResultsDoNot) {
+  QtWorld w;
+  w.laws();
+  w.console.setFocus();
+  // A key as the window system delivers it, through Qt's modal blocking.
+  auto keyToConsole = [&] { QTest::keyClick(w.console.windowHandle(), Qt::Key_A); };
+  std::vector<std::size_t> keysSeen;
+  QObject::connect(&w.windows, &shell::QtWindowSystem::messageShown, [&](QMessageBox*, const QString&) {
+    keyToConsole();
+    keysSeen.push_back(w.console.pendingKeys());
+  });
+  w.inEditor = [&](platform::EditorWindow&) {
+    keyToConsole();
+    keysSeen.push_back(w.console.pendingKeys());
+    if (QWidget* results = w.windows.window(shell::kResultsWindow); results && results->isVisible()) {
+      // Save List: the results window takes no input meanwhile; its Exit is not pressed.
+      QPushButton* exit = child<QPushButton>(*results, "B2");
+      QTest::mouseClick(results->windowHandle(), Qt::LeftButton, {}, exit->geometry().center());
+      EXPECT_TRUE(w.windows.exists(shell::kResultsWindow));
+    }
+  };
+  // The messageShown connection above runs before QtWorld's, which accepts the box.
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
+  w.onOpen(shell::kSectionListWindow, [&](QWidget& list) {
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "murder");
+    click(list, "B1");
+    click(list, "B3");
+  });
+  w.onOpen(shell::kResultsWindow, [&](QWidget& results) {
+    click(results, "B1");
+    doubleClickRow(gridOf(results), rowContaining(gridOf(results), "IPC-302"));
+    click(results, "B2");
+  });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_THAT(keysSeen, ElementsAre(1u, 2u, 3u, 4u)) << "Save List, two extraction reports, the message";
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "platform/console_window.h"
+#include "shell/console_key_wait.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+TEST(ConsoleKeyWait, KeysTypedAheadEndOneWaitEach) {
+  testsupport::qtApp();
+  platform::ConsoleGrid grid;
+  platform::ConsoleWindow console(grid);
+  shell::ConsoleKeyWait wait(console);
+  for (int i = 0; i < 2; ++i) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(&console, &key);
+  }
+  EXPECT_TRUE(wait.waitForKey(0));
+  EXPECT_TRUE(wait.waitForKey(0));
+  EXPECT_FALSE(wait.waitForKey(0));
+}
+
+}  // namespace
