@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/comparison.h"
 #include "tables/clock.h"
 #include "tables/table_store.h"
@@ -18,26 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kLawData = "/work/shared/lawdata";
-
-class QuietShell : public engine::Shell {
- public:
-  void HIDETHISWINDOW() override {}
-  void SHOWTHISWINDOW() override {}
-  void RELEASETHISWINDOW() override {}
-  void SHOWMESSAGE(const std::string&) override {}
-  std::string SEARCHBOXTEXT() override { return {}; }
-  void EDITFILEWAIT(const std::string&) override {}
-  void PROGRESSFILESEARCH() override {}
-  void DBFVEWERCLAWHS() override {}
-  void WINPROCWDOCLAWSYMLISHS() override {}
-  void WINPROCWDOHELPEDVIEWHEADHSCLAWS() override {}
-};
-
-class NullConsole : public engine::ConsoleSink {
- public:
-  void write(std::string_view) override {}
-};
+using benchsupport::NullConsole;
+using benchsupport::QuietShell;
 
 struct Pair {
   const char* oldTable;
@@ -86,14 +69,7 @@ struct Setup {
     state.DBNAM1 = pair.oldTable;
     state.DBNAM2 = pair.newTable;
     std::string heading = entry.substr(entry.find(':') + 1);
-    real = fs::exists(kLawData / (std::string(pair.oldTable) + ".dbf")) &&
-           fs::exists(kLawData / (std::string(pair.newTable) + ".dbf"));
-    for (const char* t : {pair.oldTable, pair.newTable}) {
-      if (real) {
-        fs::copy_file(kLawData / (std::string(t) + ".dbf"), dir / (std::string(t) + ".dbf"));
-        fs::permissions(dir / (std::string(t) + ".dbf"), fs::perms::owner_read | fs::perms::owner_write);
-      }
-    }
+    real = benchsupport::copyLawTable(pair.oldTable, dir) && benchsupport::copyLawTable(pair.newTable, dir);
     if (!real) {
       generateAct(*store, pair.oldTable, pair.oldRows, "OLD ACT", heading);
       generateAct(*store, pair.newTable, pair.newRows, "NEW ACT", heading);

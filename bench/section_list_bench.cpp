@@ -10,52 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/comparison.h"
+#include "tests/support/temp_dir.h"
 #include "tables/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The user side does nothing: no progress screen, no windows.
-class QuietShell : public engine::Shell {
- public:
-  void HIDETHISWINDOW() override {}
-  void SHOWTHISWINDOW() override {}
-  void RELEASETHISWINDOW() override {}
-  void SHOWMESSAGE(const std::string& text) override { lastMessage = text; }
-  std::string SEARCHBOXTEXT() override { return {}; }
-  void EDITFILEWAIT(const std::string&) override {}
-  void PROGRESSFILESEARCH() override {}
-  void DBFVEWERCLAWHS() override {}
-  void WINPROCWDOCLAWSYMLISHS() override {}
-  void WINPROCWDOHELPEDVIEWHEADHSCLAWS() override {}
-  std::string lastMessage;
-};
-
-class NullConsole : public engine::ConsoleSink {
- public:
-  void write(std::string_view) override {}
-};
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::random_device rd;
-    for (;;) {
-      path_ = fs::temp_directory_path() / ("lawcompare-bench-" + std::to_string(rd()));
-      if (fs::create_directory(path_)) break;
-    }
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using benchsupport::NullConsole;
+using benchsupport::QuietShell;
+using testsupport::TempDir;
 
 const tables::FixedClock kClock{{2025, 12, 25, 10, 11, 12}};
 
@@ -143,7 +109,7 @@ void runPair(benchmark::State& bs, const fs::path& dir, Selector select) {
 }
 
 void BM_GeneratedPair(benchmark::State& bs) {
-  ScratchDir dir;
+  TempDir dir;
   {
     tables::TableStore store(dir.path(), kClock);
     writeLawTable(store, "bract3", generatedAct(1000, 20000, 1));
@@ -153,23 +119,13 @@ void BM_GeneratedPair(benchmark::State& bs) {
 }
 BENCHMARK(BM_GeneratedPair)->Unit(benchmark::kMillisecond);
 
-// LAWCOMPARE_LAWDATA names another folder; by default the one beside the source tree.
-fs::path lawData() {
-  if (const char* env = std::getenv("LAWCOMPARE_LAWDATA")) return env;
-  return fs::path(__FILE__).parent_path() / ".." / ".." / "shared" / "lawdata";
-}
-
 void BM_RealPair(benchmark::State& bs, Selector select, const char* oldTable, const char* newTable) {
-  ScratchDir dir;
+  TempDir dir;
   for (const char* t : {oldTable, newTable}) {
-    fs::path from = lawData() / (std::string(t) + ".dbf");
-    std::error_code ec;
-    fs::copy_file(from, dir.path() / from.filename(), ec);
-    if (ec) {
+    if (!benchsupport::copyLawTable(t, dir.path())) {
       bs.SkipWithError("law tables not at hand");
       return;
     }
-    fs::permissions(dir.path() / from.filename(), fs::perms::owner_read | fs::perms::owner_write);
   }
   runPair(bs, dir.path(), select);
 }
