@@ -88,7 +88,7 @@ void Comparison::BUILDHEADINGINDEX() {
         // Prefix rule, stored designation on the left: a new "1" is blocked by a stored "12".
         store_.USETABLE("INDXTEMP");
         const std::string& DS = c.designation;
-        store_.LOCATEROW([&DS](const tables::RowView& r) { return text::prefixMatch(r.field("INDX"), DS); });
+        store_.LOCATEROW([&DS](const tables::RowView& r) { return text::prefixMatch(r.fieldView("INDX"), DS); });
         if (!store_.ROWFOUND() && c.heading.size() > 2) {
           store_.APPENDROW();
           store_.WRITEFIELD("INDX", DS);

@@ -480,6 +480,8 @@ class RowReader {
     cache_ = cache;
     map_ = std::move(map);
   }
+  const MapPtr& mapping() const { return map_; }
+  MapCache* mapCache() const { return cache_; }
   void invalidate() {
     first_ = 0;
     count_ = 0;
@@ -578,6 +580,21 @@ struct OpenTable {
   bool dirty = false;
   RowReader reader;
   std::uint64_t fileBytes = 0;  // the file's length as our writes left it
+  dev_t dev = 0;
+  ino_t ino = 0;
+
+  // Back into the slot from the kept handles: as a fresh open, with the descriptor, lock,
+  // layout and mapping it already has. Nothing changed the file meanwhile (it stayed locked).
+  void reopen() {
+    rows = static_cast<std::int64_t>((fileBytes - layout.headerLen) / layout.rowLen);
+    cur = 1;
+    found = false;
+    condition = nullptr;
+    appended = false;
+    owned = false;
+    dirty = false;
+    reader.invalidate();
+  }
 
   bool atEnd() const { return cur > rows; }
   std::uint64_t rowOffset(std::int64_t r) const {
@@ -784,7 +801,40 @@ struct TableStore::Impl {
     Fd fd;
     std::uint64_t size = 0;
     MapPtr map;  // null when the file cannot be mapped
+    dev_t dev = 0;
+    ino_t ino = 0;
   };
+
+  // Tables that just left the slot, still open and locked, the most recently closed last;
+  // switching the slot between a few tables for every row then costs no system calls.
+  static constexpr std::size_t kKeptHandles = 3;
+  std::vector<std::unique_ptr<OpenTable>> kept;
+
+  void keep(std::unique_ptr<OpenTable> t) {
+    if (kept.size() >= kKeptHandles) kept.erase(kept.begin());
+    kept.push_back(std::move(t));
+  }
+
+  // The kept table a name (with extension) stands for; null when none.
+  std::unique_ptr<OpenTable> takeKept(std::string_view rel) {
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+      if (!equalNoCase((*it)->file, rel)) continue;
+      std::unique_ptr<OpenTable> t = std::move(*it);
+      kept.erase(it);
+      return t;
+    }
+    return nullptr;
+  }
+
+  // Unlocks and closes every kept table: before anything else touches files, so that no
+  // open, creation or erasure can meet our own lock or a handle of a replaced file.
+  void releaseKept() {
+    for (auto& t : kept) {
+      spareReader = std::move(t->reader);
+      spareReader.reset(-1, nullptr, nullptr);
+    }
+    kept.clear();
+  }
 
   // Opens rel (with extension), letter case ignored, and locks it; nullopt when another
   // process holds it. The remembered or given spelling is tried first, so a reopen costs
@@ -816,12 +866,20 @@ struct TableStore::Impl {
     if (!S_ISREG(st.st_mode)) throw failures::openError(name, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     names[key] = name;
     foundName = name;
+    // The same file under another spelling of its name: our own kept lock would refuse it.
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+      if ((*it)->dev != st.st_dev || (*it)->ino != st.st_ino) continue;
+      MapPtr map = (*it)->reader.mapping();
+      Fd keptFd = std::move((*it)->fd);
+      kept.erase(it);
+      return Opened{std::move(keptFd), static_cast<std::uint64_t>(st.st_size), std::move(map), st.st_dev, st.st_ino};
+    }
     switch (takeLock(fd.get(), readOnly ? LOCK_SH : LOCK_EX)) {
       case Lock::Taken: {
         fd.setLocked();
         const auto size = static_cast<std::uint64_t>(st.st_size);
         MapPtr map = maps.get(fd.get(), st.st_dev, st.st_ino, static_cast<std::size_t>(size));
-        return Opened{std::move(fd), size, std::move(map)};
+        return Opened{std::move(fd), size, std::move(map), st.st_dev, st.st_ino};
       }
       case Lock::Busy:
         return std::nullopt;
@@ -832,6 +890,7 @@ struct TableStore::Impl {
   }
 
   std::optional<SourceTable> openSource(const std::string& rel) {
+    releaseKept();
     SourceTable s;
     std::optional<Opened> o = openExisting(rel, true, s.file);
     if (!o) return std::nullopt;
@@ -876,6 +935,7 @@ struct TableStore::Impl {
     if (layout.headerLen > 0xFFFF || layout.rowLen < 2) throw failures::createError(rel, EINVAL);
     for (const auto& f : layout.fields)
       if (f.def.width < 0 || f.def.width > (f.def.type == 'C' ? 0xFFFF : 0xFF)) throw failures::createError(rel, EINVAL);
+    releaseKept();
     Fd fd = create(rel);
     std::string head = headerBytes(layout, clock.now(), rows);
     if (!pwriteFull(fd.get(), head.data(), head.size(), 0)) throw failures::writeError(rel, osErr());
@@ -890,18 +950,13 @@ struct TableStore::Impl {
     return *slot;
   }
 
+  // Closes the table in the slot; its handle is kept for a reopen. A table whose close
+  // failed is not kept.
   void closeSlot() {
     std::unique_ptr<OpenTable> t = std::move(slot);
     if (!t) return;
-    struct Spare {
-      Impl& impl;
-      OpenTable& t;
-      ~Spare() {
-        impl.spareReader = std::move(t.reader);
-        impl.spareReader.reset(-1, nullptr, nullptr);  // keep the buffer, not the mapping
-      }
-    } spare{*this, *t};
     t->close(clock.now());
+    keep(std::move(t));
   }
 };
 
@@ -915,11 +970,17 @@ TableStore::~TableStore() {
     impl_->closeSlot();
   } catch (...) {
   }
+  impl_->releaseKept();
 }
 
 void TableStore::USETABLE(std::string_view name) {
   impl_->closeSlot();
   const std::string rel = withExtension(name, ".dbf");
+  if (std::unique_ptr<OpenTable> k = impl_->takeKept(rel)) {
+    k->reopen();
+    impl_->slot = std::move(k);
+    return;
+  }
   auto t = std::make_unique<OpenTable>();
   std::optional<Impl::Opened> o = impl_->openExisting(rel, false, t->file);
   if (!o) return;  // held by another process: the slot stays empty
@@ -927,6 +988,8 @@ void TableStore::USETABLE(std::string_view name) {
   t->layout = readLayout(t->fd.get(), t->file, o->size, impl_->scratch, o->map.get());
   t->rows = static_cast<std::int64_t>((o->size - t->layout.headerLen) / t->layout.rowLen);
   t->fileBytes = o->size;
+  t->dev = o->dev;
+  t->ino = o->ino;
   t->cur = 1;
   t->reader = std::move(impl_->spareReader);
   t->reader.reset(t->fd.get(), &t->file, &t->layout);  // the table no longer moves
@@ -1167,6 +1230,7 @@ void TableStore::APPENDFROMTABLE(std::string_view name, Condition condition) {
 void TableStore::IMPORTTEXTLINES(std::string_view name) {
   OpenTable& t = impl_->need("IMPORTTEXTLINES");
   const std::string rel = withExtension(name, ".txt");
+  impl_->releaseKept();
   std::string file;
   std::optional<Impl::Opened> o = impl_->openExisting(rel, true, file);
   if (!o) return;
@@ -1201,7 +1265,13 @@ void TableStore::IMPORTTEXTLINES(std::string_view name) {
   });
 }
 
-void TableStore::CLOSEALLTABLES() { impl_->closeSlot(); }
+void TableStore::CLOSEALLTABLES() {
+  struct Release {
+    Impl& impl;
+    ~Release() { impl.releaseKept(); }
+  } release{*impl_};
+  impl_->closeSlot();
+}
 
 bool TableStore::FILEPRESENT(std::string_view name) const {
   if (name.empty()) return false;
@@ -1210,6 +1280,7 @@ bool TableStore::FILEPRESENT(std::string_view name) const {
 
 bool TableStore::ERASEFILE(std::string_view name) {
   if (name.empty()) return false;
+  impl_->releaseKept();
   std::optional<std::string> f = impl_->findFile(std::string(name));
   if (!f) return false;
   impl_->names.erase(text::lower(std::string(name)));

@@ -50,6 +50,9 @@ class TableStore {
   TableStore(const TableStore&) = delete;
   TableStore& operator=(const TableStore&) = delete;
 
+  // A table that leaves the slot stays open and locked, out of sight, while the slot keeps
+  // switching between a few tables; any other file work, CLOSEALLTABLES and the end of the
+  // store let it go.
   void USETABLE(std::string_view name);
   void MAKETABLE(std::string_view name, const std::vector<FieldDef>& fields);
   void COPYSTRUCTURE(std::string_view name);

@@ -88,6 +88,7 @@ TEST_F(StoreTest, HeadersEndingInEitherTerminatorOpenWithAllFields) {
   for (int term : {1, 2}) {
     DbfSpec s = lawTable({"line one"});
     s.terminator = term;
+    store.CLOSEALLTABLES();  // nobody rewrites a table we hold
     put("law.dbf", dbf(s));
     store.USETABLE("law");
     ASSERT_EQ(store.fields().size(), 2u) << term;
