@@ -13,14 +13,13 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "tables/table_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using tables::TableStore;
-
-const std::filesystem::path kRealTable = "/work/shared/lawdata/bract4.dbf";
 
 struct World {
   testsupport::TempDir dir;
@@ -44,8 +43,10 @@ std::unique_ptr<World> generated() {
 
 std::unique_ptr<World> real() {
   auto w = std::make_unique<World>();
-  std::error_code ec;
-  if (!std::filesystem::copy_file(kRealTable, w->dir / "qztemp.dbf", ec)) w->ok = false;
+  if (benchsupport::copyLawTable("bract4", w->dir.path()))
+    std::filesystem::rename(w->dir / "bract4.dbf", w->dir / "qztemp.dbf");
+  else
+    w->ok = false;
   return w;
 }
 

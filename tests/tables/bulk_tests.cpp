@@ -185,6 +185,9 @@ struct ImportCase {
   std::vector<std::string> rows;  // the A and B fields, concatenated and trimmed
 };
 
+// Test names carry the case; keep the raw bytes out of the listing.
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
+
 class ImportTest : public BulkTest, public ::testing::WithParamInterface<ImportCase> {};
 
 TEST_P(ImportTest, SplitsLinesAndFillsFieldsByWidth) {
