@@ -17,14 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/comparison.h"
-#include "platform/console_grid.h"
-#include "platform/console_window.h"
 #include "platform/editor_window.h"
-#include "shell/console_echo.h"
-#include "shell/procedures.h"
-#include "shell/progress_screen.h"
-#include "shell/qt_window_system.h"
+#include "shell/program.h"
 #include "tests/support/world.h"
 
 namespace e2e {
@@ -58,21 +52,16 @@ class QtWorld {
 
   testsupport::TempDir dir;
   tables::FixedClock clock{christmas()};
-  tables::TableStore store{dir.path(), clock};
-  shell::AppState state;
-  platform::ConsoleGrid grid;
   shell::NoWait noWait;
-  shell::ProgressScreen progress{grid, noWait};
   int progressRuns = 0;
-  shell::QtWindowSystem windows{[this](const std::string& name) { return store.resolve(name); }};
-  shell::Procedures procedures{state, store, windows, [this] {
-                                 ++progressRuns;
-                                 progress.run();
-                               },
-                               clock};
-  platform::ConsoleWindow console{grid};
-  shell::ConsoleEcho echo{grid, &console};
-  engine::Comparison engine{store, state, procedures, echo, clock};
+  shell::Program program{dir.path(), clock, &noWait, [this] { ++progressRuns; }};
+  tables::TableStore& store = program.store;
+  shell::AppState& state = program.state;
+  platform::ConsoleGrid& grid = program.grid;
+  shell::QtWindowSystem& windows = program.windows;
+  shell::Procedures& procedures = program.procedures;
+  platform::ConsoleWindow& console = program.console;
+  engine::Comparison& engine = program.engine;
 
   std::vector<std::string> opened;     // windows, in the order they opened
   std::vector<Shown> messages;         // message boxes, accepted at once
@@ -84,8 +73,6 @@ class QtWorld {
   std::function<void(platform::EditorWindow&)> inEditor;  // the user's part in the editor
 
   QtWorld() {
-    console.show();
-    procedures.attach(engine);
     windows.setDocumentOpener([this](const std::filesystem::path& p) { documents.push_back(p.string()); });
     QObject::connect(&windows, &shell::QtWindowSystem::windowOpened, [this](const QString& name) { play(name); });
     QObject::connect(&windows, &shell::QtWindowSystem::messageShown, [this](QMessageBox* box, const QString& text) {
@@ -111,7 +98,7 @@ class QtWorld {
   // The user's part for the next opening of a window; it must leave the window.
   void onOpen(const std::string& window, Script script) { scripts_[window].push_back(std::move(script)); }
 
-  int run() { return shell::runProgram(procedures, state, store, windows, clock); }
+  int run() { return program.run(); }
 
   bool anyVisible() const {
     for (const char* name : {shell::kMainWindow, shell::kSectionListWindow, shell::kResultsWindow})

@@ -13,16 +13,9 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/comparison.h"
-#include "platform/console_grid.h"
-#include "platform/console_window.h"
 #include "platform/editor_window.h"
-#include "shell/console_echo.h"
-#include "shell/procedures.h"
-#include "shell/progress_screen.h"
-#include "shell/qt_window_system.h"
+#include "shell/program.h"
 #include "tables/clock.h"
-#include "tables/table_store.h"
 
 namespace fs = std::filesystem;
 
@@ -57,19 +50,11 @@ int main(int argc, char** argv) {
   for (const auto& entry : fs::directory_iterator(source))
     if (entry.is_regular_file()) fs::copy_file(entry.path(), work / entry.path().filename());
 
-  platform::ConsoleGrid grid;
-  platform::ConsoleWindow console(grid);
-  console.show();
   tables::FixedClock clock({2025, 12, 25, 10, 11, 12});
-  tables::TableStore store(work, clock);
-  shell::AppState state;
   shell::NoWait wait;
-  shell::ProgressScreen progress(grid, wait);
-  shell::QtWindowSystem windows([&store](const std::string& name) { return store.resolve(name); });
-  shell::Procedures procedures(state, store, windows, [&progress] { progress.run(); }, clock);
-  shell::ConsoleEcho echo(grid, &console);
-  engine::Comparison engine(store, state, procedures, echo, clock);
-  procedures.attach(engine);
+  shell::Program program(work, clock, &wait);
+  auto& windows = program.windows;
+  auto& console = program.console;
   windows.setDocumentOpener([](const fs::path&) {});
 
   bool ok = true;
@@ -116,7 +101,7 @@ int main(int argc, char** argv) {
     }
   });
 
-  shell::runProgram(procedures, state, store, windows, clock);
+  program.run();
   std::error_code ec;
   fs::remove_all(work, ec);
   return ok ? 0 : 1;
