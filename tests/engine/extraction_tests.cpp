@@ -288,6 +288,32 @@ TEST_F(ExtractionTest, FinalVersionGathersEveryExtractionUntilThePairIsChosenAga
   EXPECT_EQ(finalShown, reportFile(listedAll(secondExtraction)));
 }
 
+// The first version is read back by field widths, not line by line into SYMPTOMS: with a narrow
+// ORGAN ahead of a narrow SYMPTOMS each line loses its first 4 characters and everything past 24.
+TEST_F(ExtractionTest, FirstVersionIsReadBackByFieldWidths) {
+  const std::vector<tables::FieldDef> narrow{{"ORGAN", 'C', 4, 0}, {"SYMPTOMS", 'C', 20, 0}};
+  for (const char* name : {"bract3", "dact3249"}) {
+    rig.store.MAKETABLE(name, narrow);
+    rig.store.USETABLE(name);
+    rig.store.APPENDROW();
+    rig.store.WRITEFIELD("ORGAN", "IPC");
+    rig.store.WRITEFIELD("SYMPTOMS", std::string(name) == "bract3" ? "murder" : "x");
+  }
+  choosePair();
+  extract("IPC-1:murder", {"IPC-1:murder"});
+
+  const std::vector<std::string> printemp{
+      // search list and title blocks, cut to SYMPTOMS' 20 characters
+      "", "Extracted List from", dashes(20), "IPC-1:murder", "",
+      "", "COMPARISON OF CRIMIN", dashes(20), "", "Search  :IPC-1:MURDE", dashes(20), "",
+      // the first version's lines, characters 5 to 24 of each
+      "", "Date: 12/25/2", dashes(13), "", "Extr", dashes(4), "",
+      "racted Pages Contain", dots(20), "ected Legislation", "ected Search Rubrics", "ected Section/Articl",
+      dots(20), "der", "", "", dots(20), "", "", "End of Ext"};
+  EXPECT_EQ(symptomsOf(rig.store, "printemp"), printemp);
+  EXPECT_EQ(finalShown, reportFile(listedAll(printemp)));
+}
+
 // A console that removes the report as soon as the final version starts coming out, as another
 // program might between the writing and the existence test.
 class VanishingConsole : public engine::ConsoleSink {
