@@ -54,11 +54,34 @@ TEST(HeadingIndex, SingleLines) {
       {"12. Theft\t", {"12:theft\t"}},
       {"12.\tTheft", {"12:theft"}},
       {". Preliminary 1", {":preliminary 1"}},  // empty designation, index still empty
+      {"1.                  Theft", {}},  // the head is trimmed before its length is judged
+      {"Short title. Act of the year 5", {}},  // the digit lies beyond the head
+      {"12. Theft of goods w.e.f. 1.4", {"12:theft of goods w.e.f. 1.4"}},  // w.e.f beyond the head
+      {"12. Dated 5 May", {}},
+      {"12. Rules in form A", {}},
+      {"12. Pt. Nehru", {}},
+      // Pass 3 looks at 70 characters: its separator and the twelve characters count there.
+      {"Punishment of the offence 12: Theft", {"punishment of the offence 12:Theft"}},
+      {"1 " + std::string(67, 'a') + ": Theft", {"1 " + std::string(67, 'a') + ":Theft"}},
+      {"1 " + std::string(68, 'a') + ": Theft", {}},
+      {"Section 5: Definitions (general)", {}},
+      {"Punishment of the offence 12-Theft", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     World w;
     EXPECT_EQ(indexOf(w, {c.line}), c.entries);
+  }
+}
+
+TEST(HeadingIndex, OnlyTheTwelveCharactersBarAHead) {
+  // Separators and the apostrophe have rules of their own and are left out here.
+  for (char c : std::string("!\"#$%&()*+,/;<=>?@[\\]^_`{|}~")) {
+    SCOPED_TRACE(std::string(1, c));
+    World w;
+    std::string line = std::string("12. Th") + c + "eft";
+    bool barred = std::string("\"$!@()[]{}?#").find(c) != std::string::npos;
+    EXPECT_EQ(indexOf(w, {line}), barred ? Texts{} : Texts{std::string("12:th") + c + "eft"});
   }
 }
 
@@ -79,6 +102,8 @@ TEST(HeadingIndex, DesignationsFollowThePrefixRule) {
        {"13", "12a", "section 5"}},
       // The designation may hold ':' when found with '.'.
       {{"Art:5. Rights"}, {"art:5:rights"}, {"art:5"}},
+      // Pass 1 is blocked by "wages"; passes 2 and 3 find "w.e.f" in the lower-cased head.
+      {{"Wages. Payment 1", "W.E.F-12 rule", "W.E.F: 12 rule"}, {"wages:payment 1"}, {"wages"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines.front());

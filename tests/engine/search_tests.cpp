@@ -104,6 +104,24 @@ TEST(Search, EntryWithBothPrefixesIsCopiedTwiceAndShownOnce) {
   EXPECT_EQ(seen[1].grid, (Texts{kOldHeader, kOldDots, "IPC-378:theft", both, kNewHeader, kNewDots}));
 }
 
+TEST(Search, PrefixTestKeepsLetterCase) {
+  World w;
+  writePair(w, {"378. Theft"}, {"303. Theft as in ipc-378"});
+  Texts temp4;
+  w.windows.onOpen(shell::kSectionListWindow, [&](ScriptedWindows& s) {
+    w.windows.onOpen(shell::kResultsWindow, [&](ScriptedWindows& r) {
+      temp4 = column(w.store, "temp4");
+      r.press("B2");
+    });
+    s.type("378");
+    s.press("B1");
+    s.press("B3");
+  });
+  choosePair(w);
+  // "ipc-" written in lower case is no old-act prefix.
+  EXPECT_EQ(temp4, searchList({"IPC-378:theft"}, {"BNS-303:theft as in ipc-378"}));
+}
+
 TEST(Search, CallSequenceAndLifetimes) {
   World w;
   writePair(w, kOldAct, kNewAct);

@@ -141,6 +141,8 @@ TEST(SectionList, NoiseFilter) {
   } cases[] = {
       {"12. see madras act", ""},
       {"12. Punishment of persons in madras", "12:punishment of persons in madras"},
+      {"12. Punishment madras", ""},  // ends on the 20th character
+      {"12. Punishmentx madras", "12:punishmentx madras"},  // one character further: cut off
       {"5-Bombay amendment", "5:Bombay amendment"},
       {"5. Bombay amendment", ""},
       {"3. Sheep", ""},
