@@ -1,5 +1,6 @@
 #include "platform/console_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -40,9 +41,16 @@ ConsoleWindow::ConsoleWindow(ConsoleGrid& grid, QWidget* parent) : QWidget(paren
   setAttribute(Qt::WA_OpaquePaintEvent);
   sincePaint_.start();
   grid_.setChangeListener([this] { update(); });
+  grid_.setBellListener([this] {
+    QApplication::beep();
+    Q_EMIT bellRung();
+  });
 }
 
-ConsoleWindow::~ConsoleWindow() { grid_.setChangeListener({}); }
+ConsoleWindow::~ConsoleWindow() {
+  grid_.setChangeListener({});
+  grid_.setBellListener({});
+}
 
 bool ConsoleWindow::takeKey() {
   if (keys_.empty()) return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The console window: paints the console grid in a monospace font with the 16-colour text
-// palette, queues the keys pressed in it for the progress screen's wait, and ends the process
-// at once when it is closed.
+// palette, sounds its bells, queues the keys pressed in it for the progress screen's wait, and
+// ends the process at once when it is closed.
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -35,6 +35,8 @@ class ConsoleWindow : public QWidget {
 
  Q_SIGNALS:
   void keyPressed();
+  // A bell byte reached the console; it has sounded.
+  void bellRung();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -207,8 +207,9 @@ QSize QtWindowSystem::fittedSize(int boxWidth, int boxHeight, int width, int hei
 }
 
 void QtWindowSystem::trigger(const std::string& window, Action action) {
-  // After a failure nothing more runs: the loops are on their way out to the failure path.
-  if (pending_) return;
+  // After a failure nothing more runs: the loops are on their way out to the failure path, and
+  // the windows left standing under its box are no longer open.
+  if (pending_ || !exists(window)) return;
   try {
     dispatch(window, action);
   } catch (...) {
@@ -389,7 +390,11 @@ void QtWindowSystem::run(const WindowSpec& spec) {
 
   loops_.pop_back();
   if (auto it = open_.find(k); it != open_.end() && it->second.widget == frame) open_.erase(it);
-  delete frame;
+  // On the failure path the window stays as it was, under the error box, until that is dismissed.
+  if (pending_)
+    failed_.emplace_back(frame);
+  else
+    delete frame;
   rethrowPending();
 }
 
@@ -435,12 +440,20 @@ void QtWindowSystem::message(const std::string& text) {
 }
 
 void QtWindowSystem::errorBox(const std::string& title, const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, platform::fromBytes(title), platform::fromBytes(text), QMessageBox::Ok, owner());
-  box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.setWindowModality(Qt::WindowModal);
-  const QString shown = box.text();
-  QTimer::singleShot(0, &box, [this, &box, shown] { Q_EMIT messageShown(&box, shown); });
-  box.exec();
+  {
+    // Over the window that was visible when the failure struck, if any.
+    QWidget* over = owner();
+    for (const auto& w : failed_)
+      if (!over && w->isVisible()) over = w.get();
+    QMessageBox box(QMessageBox::Critical, platform::fromBytes(title), platform::fromBytes(text), QMessageBox::Ok,
+                    over);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setWindowModality(Qt::WindowModal);
+    const QString shown = box.text();
+    QTimer::singleShot(0, &box, [this, &box, shown] { Q_EMIT messageShown(&box, shown); });
+    box.exec();
+  }
+  failed_.clear();
 }
 
 std::string QtWindowSystem::textBoxText(const std::string& window, const std::string& controlName) {

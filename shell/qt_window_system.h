@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ class QtWindowSystem : public QObject, public WindowSystem {
   std::vector<QEventLoop*> loops_;  // running window loops, innermost last
   std::function<void(const std::filesystem::path&)> openDocument_;
   std::exception_ptr pending_;
+  // Windows a failure unwound, kept until the error box has been dismissed.
+  std::vector<std::unique_ptr<QWidget>> failed_;
 };
 
 }  // namespace shell

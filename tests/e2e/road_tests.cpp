@@ -235,6 +235,39 @@ TEST(Road, FatalFailureThreeWindowsDeepTakesTheFailurePath) {
     EXPECT_FALSE(w.windows.exists(name)) << name;
 }
 
+TEST(Road, FatalFailureWhileTheResultsShowLeavesThemStandingUnderTheErrorBox) {
+  QtWorld w;
+  w.laws();
+  // Save List cannot create its report: a directory holds the name.
+  fs::create_directory(w.dir / "templist.txt");
+  QString under;
+  bool underVisible = false;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QObject::connect(&w.windows, &shell::QtWindowSystem::messageShown, [&](QMessageBox* box, const QString&) {
+    icon = box->icon();
+    if (QWidget* parent = box->parentWidget()) {
+      under = parent->objectName();
+      underVisible = parent->isVisible();
+    }
+  });
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) { click(main, "B2"); });
+  w.onOpen(shell::kSectionListWindow, [&](QWidget& list) {
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "murder");
+    click(list, "B1");
+  });
+  w.onOpen(shell::kResultsWindow, [&](QWidget& results) { click(results, "B1"); });
+  EXPECT_EQ(w.run(), 0);
+  ASSERT_EQ(w.boxTitles.size(), 1u);
+  EXPECT_EQ(w.boxTitles[0], "Program Error");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(under, shell::kResultsWindow);
+  EXPECT_TRUE(underVisible);
+  EXPECT_TRUE(present(w, "ErrorLog.Htm"));
+  EXPECT_TRUE(present(w, "temp4.dbf")) << "no working table is erased";
+  for (const char* name : {shell::kMainWindow, shell::kSectionListWindow, shell::kResultsWindow})
+    EXPECT_FALSE(w.windows.exists(name)) << name;
+}
+
 TEST(Road, TheConsoleTakesInputWhileBoxesAndTheEditorAreUpButTheResultsDoNot) {
   QtWorld w;
   w.laws();

@@ -43,6 +43,16 @@ TEST(ConsoleWindow, PaintsCellsInThePaletteColours) {
   EXPECT_EQ(at(15, 37), QColor(0, 0, 128));
 }
 
+TEST(ConsoleWindow, SoundsEveryBellTheGridIsSent) {
+  testsupport::qtApp();
+  platform::ConsoleGrid grid;
+  platform::ConsoleWindow console(grid);
+  int rung = 0;
+  QObject::connect(&console, &platform::ConsoleWindow::bellRung, [&] { ++rung; });
+  grid.echo("a\a\ab");
+  EXPECT_EQ(rung, 2);
+}
+
 TEST(ConsoleWindowDeathTest, ClosingItEndsTheProcessAtOnce) {
   testsupport::qtApp();
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tables/text.h"
 #include "tests/support/world.h"
 
 namespace {
@@ -111,6 +112,70 @@ TEST(SectionListGrid, HintUntilAnEntryWasChosenThenCloses) {
   w.fromWindow("WDOCLAWSYMLIS", Action::CLAWSYMLISTSHOWHS);
   EXPECT_EQ(w.windows.log,
             (std::vector<std::string>{"hide WDOCLAWSYMLIS", "progress", "release WDOCLAWSYMLIS"}));
+}
+
+TEST(SectionListView, ShowsTheListDayFirstBetweenHidingAndShowingTheMainWindow) {
+  World w;
+  w.store.MAKETABLE("barsymdb", {{"SYMPTOMS", 'C', 254, 0}});
+  w.store.USETABLE("barsymdb");
+  for (const char* row : {"IPC-302:punishment for murder", "BNS-103:punishment for murder"}) {
+    w.store.APPENDROW();
+    w.store.WRITEFIELD("SYMPTOMS", row);
+  }
+  w.store.CLOSEALLTABLES();
+  // The hand-over runs inside a handler of the main window, as the pair buttons start it.
+  w.windows.setHandler([&](Action a) {
+    if (a == Action::None)
+      w.procedures.DBFVEWERCLAWHS();
+    else
+      w.procedures.handle(a);
+  });
+  std::string date;
+  shell::GridRows rows;
+  w.windows.onOpen("WDOCLAWSYMLIS", [&](ScriptedWindows& s) {
+    date = s.top().spec.control("PAINLAB1")->text;
+    rows = s.gridRows();
+    s.press("B3");
+  });
+  w.fromWindow("WDOCLAW", Action::None);
+  EXPECT_EQ(date, " Date: 25/12/2025");
+  EXPECT_EQ(rows, (shell::GridRows{"IPC-302:punishment for murder", "BNS-103:punishment for murder"}));
+  EXPECT_EQ(w.state.dateOrder, shell::DateOrder::DayFirst);
+  EXPECT_EQ(w.windows.log,
+            (std::vector<std::string>{"hide WDOCLAW", "progress", "hide WDOCLAW", "progress", "hide WDOCLAW",
+                                      "progress", "open WDOCLAWSYMLIS", "release WDOCLAWSYMLIS", "show WDOCLAW",
+                                      "show WDOCLAW", "show WDOCLAW"}));
+}
+
+TEST(WindowProcedures, OpenNothingWhileTheirWindowExists) {
+  struct Case {
+    const char* window;
+    void (shell::Procedures::*open)();
+    std::vector<std::string> calls;  // made while the window is already open
+  } cases[] = {
+      {"WDOCLAW", &shell::Procedures::WINPROCCLAW, {}},
+      {"WDOCLAWSYMLIS", &shell::Procedures::WINPROCWDOCLAWSYMLISHS,
+       {"hide wdoclawsymlis", "progress", "show wdoclawsymlis"}},
+      {"WDOHELPEDVIEWHD", &shell::Procedures::WINPROCWDOHELPEDVIEWHEADHSCLAWS,
+       {"hide wdohelpedviewhd", "progress", "show wdohelpedviewhd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    World w;
+    shell::GridRows rows{"IPC-1:x"};
+    shell::Scoped<shell::GridRows> owned(w.state.AROWSPL, rows);
+    std::vector<std::string> calls;
+    w.windows.onOpen(c.window, [&](ScriptedWindows& s) {
+      s.log.clear();
+      // Called from a handler of the open window itself, under a name in another letter case.
+      w.windows.setHandler([&](Action) { (w.procedures.*c.open)(); });
+      w.fromWindow(text::lower(c.window), Action::None);
+      calls = s.log;
+      s.release(c.window);
+    });
+    (w.procedures.*c.open)();
+    EXPECT_EQ(calls, c.calls);
+  }
 }
 
 TEST(ResultsGrid, HeaderRowOnlySetsTheChosenEntry) {
