@@ -846,15 +846,20 @@ struct TableStore::Impl {
     std::string name = it != names.end() ? it->second : rel;
     Fd fd(::open(full(name).c_str(), flags));
     if (!fd && errno == ENOENT) {
+      // A file under another spelling that refuses us reports its own reason, not ENOENT.
+      int err = ENOENT;
       for (const auto& m : matches(rel)) {
         if (m == name) continue;
         Fd other(::open(full(m).c_str(), flags));
-        if (!other && errno == EISDIR) continue;
+        if (!other) {
+          if (errno == EISDIR) continue;
+          err = errno;
+        }
         name = m;
         fd = std::move(other);
         break;
       }
-      if (!fd) errno = ENOENT;
+      if (!fd) errno = err;
     }
     if (!fd) {
       const int err = osErr();

@@ -66,6 +66,17 @@ TEST_F(FailureTest, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(store.resolve("missing.dbf"), dir / "missing.dbf");
 }
 
+TEST_F(FailureTest, ADotInADirectoryIsNoExtension) {
+  std::filesystem::create_directory(dir / "a.b");
+  store.MAKETABLE("a.b/c", {{"a", 'C', 10}});
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "a.b/c.dbf"));
+  store.USETABLE("a.b/C");
+  ASSERT_TRUE(store.isOpen());
+  put("a.b/notes.txt", "n");
+  store.IMPORTTEXTLINES("a.b/notes");
+  EXPECT_EQ(store.ROWCOUNT(), 1);
+}
+
 TEST_F(FailureTest, CreatingReplacesAFileThatDiffersOnlyInCase) {
   put("qztemp.dbf", "old");
   store.MAKETABLE("QZTEMP", {{"a", 'C', 1}});
@@ -143,6 +154,55 @@ TEST_F(FailureTest, FileThatRefusesWritingIsAnOpenError) {
     ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     ::close(fd);
   }
+}
+
+// Makes a file refuse opening for writing, by permissions or, for root, the immutable flag.
+class WriteRefused {
+ public:
+  explicit WriteRefused(std::filesystem::path p) : path_(std::move(p)) {
+    ::chmod(path_.c_str(), 0444);
+    int probe = ::open(path_.c_str(), O_RDWR);
+    if (probe < 0) {
+      ok_ = true;
+      return;
+    }
+    ::close(probe);
+    int fd = ::open(path_.c_str(), O_RDONLY);
+    int flags = FS_IMMUTABLE_FL;
+    ok_ = immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+  }
+  ~WriteRefused() {
+    if (!immutable_) return;
+    int fd = ::open(path_.c_str(), O_RDONLY);
+    int flags = 0;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+  }
+  bool ok() const { return ok_; }
+  // What the system answers to an open for writing.
+  int error() const {
+    int fd = ::open(path_.c_str(), O_RDWR);
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    return fd >= 0 ? 0 : err;
+  }
+
+ private:
+  std::filesystem::path path_;
+  bool ok_ = false;
+  bool immutable_ = false;
+};
+
+TEST_F(FailureTest, RefusedFileUnderAnotherSpellingReportsItsOwnReason) {
+  put("BRACT3.DBF", dbf(lawTable({"a"})));
+  WriteRefused refused(dir / "BRACT3.DBF");
+  if (!refused.ok()) GTEST_SKIP() << "cannot make a file refuse writing here";
+  FatalError e = failureOf([&] { store.USETABLE("bract3"); });
+  EXPECT_EQ(e.description(), "Open error");
+  EXPECT_EQ(e.subject(), "BRACT3.DBF");
+  EXPECT_NE(refused.error(), 0);
+  EXPECT_EQ(e.osError(), refused.error());  // not "no such file"
 }
 
 TEST_F(FailureTest, CorruptOrTruncatedFilesAreFatal) {
