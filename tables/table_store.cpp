@@ -836,6 +836,16 @@ struct TableStore::Impl {
     kept.clear();
   }
 
+  // Keeps only the table that left the slot last: opening anything else ends the switching,
+  // and no table should stay locked long after it was last used.
+  void releaseKeptButNewest() {
+    if (kept.size() < 2) return;
+    std::unique_ptr<OpenTable> newest = std::move(kept.back());
+    kept.pop_back();
+    releaseKept();
+    kept.push_back(std::move(newest));
+  }
+
   // Opens rel (with extension), letter case ignored, and locks it; nullopt when another
   // process holds it. The remembered or given spelling is tried first, so a reopen costs
   // no directory scan.
@@ -986,6 +996,7 @@ void TableStore::USETABLE(std::string_view name) {
     impl_->slot = std::move(k);
     return;
   }
+  impl_->releaseKeptButNewest();
   auto t = std::make_unique<OpenTable>();
   std::optional<Impl::Opened> o = impl_->openExisting(rel, false, t->file);
   if (!o) return;  // held by another process: the slot stays empty

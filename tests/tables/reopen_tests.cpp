@@ -169,4 +169,20 @@ TEST_F(ReopenTest, TablesAreFreeForOthersOnceAllAreClosed) {
   EXPECT_TRUE(lockableElsewhere("c.dbf"));
 }
 
+TEST_F(ReopenTest, OpeningAnotherTableFreesThoseLeftBefore) {
+  // A law table read once and left must not stay locked while the program works on.
+  makeTable("law", {"one"});
+  makeTable("a", {"ay"});
+  makeTable("b", {"bee"});
+  store.USETABLE("law");
+  for (int i = 0; i < 3; ++i) {
+    store.USETABLE("a");
+    store.USETABLE("b");
+  }
+  EXPECT_TRUE(lockableElsewhere("law.dbf"));
+  EXPECT_EQ(symptoms(), "bee");
+  store.USETABLE("a");
+  EXPECT_EQ(symptoms(), "ay");
+}
+
 }  // namespace
