@@ -30,6 +30,12 @@ bool isNoise(std::string_view head) {
 const std::vector<tables::FieldDef> kListLayout{
     {"organ", 'C', 100, 0}, {"indx", 'C', 250, 0}, {"symptoms", 'C', 1000, 0}, {"remedy", 'C', 350, 0}};
 
+// A build that cannot go on says why and brings the main window back.
+void stop(Shell& shell, const char* message) {
+  shell.SHOWMESSAGE(message);
+  shell.SHOWTHISWINDOW();
+}
+
 void appendText(tables::TableStore& store, const std::string& text) {
   store.APPENDROW();
   store.WRITEFIELD("SYMPTOMS", text);
@@ -85,20 +91,12 @@ void Comparison::CLAWLISTVEWHS() {
   shell_.PROGRESSFILESEARCH();
 
   std::string oldTable = text::trim(state_.DBNAM1) + ".dbf";
-  if (!store_.FILEPRESENT(oldTable)) {
-    shell_.SHOWMESSAGE("File not found!");
-    shell_.SHOWTHISWINDOW();
-    return;
-  }
+  if (!store_.FILEPRESENT(oldTable)) return stop(shell_, "File not found!");
   store_.USETABLE(oldTable);
   store_.COPYSTRUCTURE("printemp");
   BUILDHEADINGINDEX();
   std::vector<std::string> INDQ = distinctEntries(store_, *this);
-  if (INDQ.empty()) {
-    shell_.SHOWMESSAGE("No Rubrics Exist !");
-    shell_.SHOWTHISWINDOW();
-    return;
-  }
+  if (INDQ.empty()) return stop(shell_, "No Rubrics Exist !");
 
   store_.ERASEFILE("barsymdb.dbf");
   // A file that would not go is reused: emptied below and refilled.
@@ -111,19 +109,11 @@ void Comparison::CLAWLISTVEWHS() {
   for (const std::string& entry : INDQ) appendText(store_, state_.NAMEDC + entry);
 
   std::string newTable = text::trim(state_.DBNAM2) + ".dbf";
-  if (!store_.FILEPRESENT(newTable)) {
-    shell_.SHOWMESSAGE("File not found!");
-    shell_.SHOWTHISWINDOW();
-    return;
-  }
+  if (!store_.FILEPRESENT(newTable)) return stop(shell_, "File not found!");
   store_.USETABLE(newTable);
   BUILDHEADINGINDEX();
   INDQ = distinctEntries(store_, *this);
-  if (INDQ.empty()) {
-    shell_.SHOWMESSAGE("No Rubrics Exist !");
-    shell_.SHOWTHISWINDOW();
-    return;
-  }
+  if (INDQ.empty()) return stop(shell_, "No Rubrics Exist !");
 
   store_.USETABLE("barsymdb");
   std::string dots(state_.FILENAM2.size(), '.');
