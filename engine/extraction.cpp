@@ -2,19 +2,13 @@
 #include <vector>
 
 #include "engine/comparison.h"
+#include "engine/working_tables.h"
 #include "tables/failure.h"
 #include "tables/text.h"
 
 namespace engine {
 
 namespace {
-
-// The working-table row with indx 250 and remedy 350 wide.
-const std::vector<tables::FieldDef>& quizLayout() {
-  static const std::vector<tables::FieldDef> fields{
-      {"organ", 'C', 100, 0}, {"indx", 'C', 250, 0}, {"symptoms", 'C', 1000, 0}, {"remedy", 'C', 350, 0}};
-  return fields;
-}
 
 // Rows whose SYMPTOMS holds the needle, letter case ignored; an empty needle matches nothing.
 tables::Condition symptomsContain(std::string needle) {
@@ -71,12 +65,9 @@ void Comparison::CLAWEXTRACT() {
 
   store_.USETABLE("temp4");
   store_.ERASEFILE("quizdb.dbf");
-  store_.MAKETABLE("quizdb", quizLayout());
+  store_.MAKETABLE("quizdb", kListLayout);
   store_.USETABLE("quizdb");
-  for (const auto& line : curinda) {
-    store_.APPENDROW();
-    store_.WRITEFIELD("SYMPTOMS", line);
-  }
+  for (const auto& line : curinda) appendText(store_, line);
 
   store_.USETABLE("quizdb");
   PRINTERFINALHSCLAW();

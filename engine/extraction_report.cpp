@@ -1,7 +1,9 @@
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/comparison.h"
+#include "engine/working_tables.h"
 #include "tables/failure.h"
 #include "tables/text.h"
 
@@ -9,10 +11,7 @@ namespace engine {
 
 namespace {
 
-std::string twoDigits(int v) {
-  std::string s = std::to_string(v % 100);
-  return s.size() < 2 ? "0" + s : s;
-}
+using shell::twoDigits;
 
 // The report's heading always puts the month first, whatever order is in force.
 std::string headingLine(const tables::DateTime& t) {
@@ -70,10 +69,7 @@ void Comparison::PRINTERFINALHSCLAW() {
 
   // printemp gathers every extraction since the pair was chosen; the final version shows them all.
   store_.USETABLE("printemp");
-  auto add = [this](const std::string& text) {
-    store_.APPENDROW();
-    store_.WRITEFIELD("SYMPTOMS", text);
-  };
+  auto add = [this](std::string_view text) { appendText(store_, text); };
   add("");
   add("Extracted List from Both Criminal Laws");
   add(std::string(38, '-'));

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/comparison.h"
+#include "engine/working_tables.h"
 #include "tables/failure.h"
 #include "tables/text.h"
 
@@ -70,10 +71,7 @@ Candidate candidate(const std::string& BS, const Pass& pass) {
 void Comparison::BUILDHEADINGINDEX() {
   tables::ProcFrame frame("BUILDHEADINGINDEX");
   store_.ERASEFILE("indxtemp.dbf");
-  store_.MAKETABLE("indxtemp", {{"organ", 'C', 100, 0},
-                                {"indx", 'C', 1000, 0},
-                                {"symptoms", 'C', 1000, 0},
-                                {"remedy", 'C', 250, 0}});
+  store_.MAKETABLE("indxtemp", kIndexLayout);
   store_.COPYTABLE("QZTEMP");
   store_.USETABLE("QZTEMP");
 

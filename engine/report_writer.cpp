@@ -35,11 +35,13 @@ void writeAll(int fd, std::string_view bytes) {
 
 ReportWriter::ReportWriter(tables::TableStore& store, ConsoleSink& console) : store_(store), console_(console) {}
 
-ReportWriter::~ReportWriter() {
-  if (fd_ >= 0) {
-    writeAll(fd_, "\x1A");
-    ::close(fd_);
-  }
+ReportWriter::~ReportWriter() { closeFile(); }
+
+void ReportWriter::closeFile() {
+  if (fd_ < 0) return;
+  writeAll(fd_, "\x1A");
+  ::close(fd_);
+  fd_ = -1;
 }
 
 void ReportWriter::emit(std::string_view bytes) {
@@ -91,10 +93,7 @@ void ReportWriter::LISTTABLEROWS() {
 
 void ReportWriter::CLOSEREPORTFILE() {
   tables::ProcFrame frame("CLOSEREPORTFILE");
-  if (fd_ < 0) return;
-  writeAll(fd_, "\x1A");
-  ::close(fd_);
-  fd_ = -1;
+  closeFile();
 }
 
 }  // namespace engine

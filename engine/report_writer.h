@@ -28,6 +28,8 @@ class ReportWriter {
 
  private:
   void emit(std::string_view bytes);
+  // Ends the open report file with 0x1A and closes it; nothing when none is open.
+  void closeFile();
 
   tables::TableStore& store_;
   ConsoleSink& console_;

@@ -3,17 +3,13 @@
 #include <vector>
 
 #include "engine/comparison.h"
+#include "engine/working_tables.h"
 #include "tables/failure.h"
 #include "tables/text.h"
 
 namespace engine {
 
 namespace {
-
-void appendText(tables::TableStore& store, const std::string& text) {
-  store.APPENDROW();
-  store.WRITEFIELD("SYMPTOMS", text);
-}
 
 // "Rubrics from :" and the act's title, then a dot run as long as that header.
 void appendActHeader(tables::TableStore& store, const std::string& title) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/comparison.h"
+#include "engine/working_tables.h"
 #include "tables/failure.h"
 #include "tables/text.h"
 
@@ -27,18 +28,10 @@ bool isNoise(std::string_view head) {
   return false;
 }
 
-const std::vector<tables::FieldDef> kListLayout{
-    {"organ", 'C', 100, 0}, {"indx", 'C', 250, 0}, {"symptoms", 'C', 1000, 0}, {"remedy", 'C', 350, 0}};
-
 // A build that cannot go on says why and brings the main window back.
 void stop(Shell& shell, const char* message) {
   shell.SHOWMESSAGE(message);
   shell.SHOWTHISWINDOW();
-}
-
-void appendText(tables::TableStore& store, const std::string& text) {
-  store.APPENDROW();
-  store.WRITEFIELD("SYMPTOMS", text);
 }
 
 }  // namespace

@@ -11,6 +11,12 @@ namespace shell {
 
 enum class DateOrder { MonthFirst, DayFirst };
 
+// A number as two digits, as dates and times are written: 7 -> "07", 2025 -> "25".
+inline std::string twoDigits(int v) {
+  std::string s = std::to_string(v % 100);
+  return s.size() < 2 ? "0" + s : s;
+}
+
 // Grid rows: one text per row, since every grid has a single column.
 using GridRows = std::vector<std::string>;
 
@@ -32,12 +38,8 @@ struct AppState {
 
   // A date in the order in force: "mm/dd/yyyy" or "dd/mm/yyyy" (two-digit years when off).
   std::string formatDate(const tables::DateTime& d) const {
-    auto two = [](int v) {
-      std::string s = std::to_string(v % 100);
-      return s.size() < 2 ? "0" + s : s;
-    };
-    std::string year = fourDigitYears ? std::to_string(d.year) : two(d.year);
-    std::string dd = two(d.day), mm = two(d.month);
+    std::string year = fourDigitYears ? std::to_string(d.year) : twoDigits(d.year);
+    std::string dd = twoDigits(d.day), mm = twoDigits(d.month);
     return dateOrder == DateOrder::DayFirst ? dd + "/" + mm + "/" + year : mm + "/" + dd + "/" + year;
   }
 };
