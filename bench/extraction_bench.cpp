@@ -54,7 +54,7 @@ struct Setup {
   fs::path dir;
   tables::FixedClock clock{{2025, 12, 25, 10, 11, 12}};
   std::unique_ptr<tables::TableStore> store;
-  shell::AppState state;
+  engine::AppState state;
   QuietShell shell;
   NullConsole console;
   std::unique_ptr<engine::Comparison> engine;

@@ -76,7 +76,7 @@ void writeLawTable(tables::TableStore& store, const std::string& name, const std
 }
 
 // The rows of each act's block in barsymdb: entries beyond the title rows.
-void countEntries(tables::TableStore& store, const shell::AppState& state, benchmark::State& bs) {
+void countEntries(tables::TableStore& store, const engine::AppState& state, benchmark::State& bs) {
   long oldEntries = 0, newEntries = 0;
   store.USETABLE("barsymdb");
   for (; !store.ATTABLEEND(); store.SKIPROW()) {
@@ -93,7 +93,7 @@ using Selector = void (engine::Comparison::*)();
 
 void runPair(benchmark::State& bs, const fs::path& dir, Selector select) {
   tables::TableStore store(dir, kClock);
-  shell::AppState state;
+  engine::AppState state;
   QuietShell shell;
   NullConsole console;
   engine::Comparison engine(store, state, shell, console, kClock);

@@ -8,7 +8,7 @@
 
 #include "engine/report_writer.h"
 #include "engine/shell.h"
-#include "shell/app_state.h"
+#include "engine/app_state.h"
 #include "tables/clock.h"
 #include "tables/table_store.h"
 
@@ -16,7 +16,7 @@ namespace engine {
 
 class Comparison {
  public:
-  Comparison(tables::TableStore& store, shell::AppState& state, Shell& shell, ConsoleSink& console,
+  Comparison(tables::TableStore& store, AppState& state, Shell& shell, ConsoleSink& console,
              const tables::Clock& clock);
 
   // Statute pair selectors: set the pair, then build its combined section list.
@@ -47,7 +47,7 @@ class Comparison {
 
  private:
   tables::TableStore& store_;
-  shell::AppState& state_;
+  AppState& state_;
   Shell& shell_;
   const tables::Clock& clock_;
   ReportWriter writer_;

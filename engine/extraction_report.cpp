@@ -11,7 +11,6 @@ namespace engine {
 
 namespace {
 
-using shell::twoDigits;
 
 // The report's heading always puts the month first, whatever order is in force.
 std::string headingLine(const tables::DateTime& t) {
@@ -45,7 +44,7 @@ void compactBlankRuns(tables::TableStore& store) {
 
 void Comparison::PRINTERFINALHSCLAW() {
   tables::ProcFrame frame("PRINTERFINALHSCLAW");
-  state_.dateOrder = shell::DateOrder::DayFirst;
+  state_.dateOrder = DateOrder::DayFirst;
   compactBlankRuns(store_);
 
   writer_.WRITEREPORTLINE("\x12");

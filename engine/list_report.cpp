@@ -7,7 +7,7 @@ namespace engine {
 
 void Comparison::SAVECRLAWS() {
   tables::ProcFrame frame("SAVECRLAWS");
-  state_.dateOrder = shell::DateOrder::DayFirst;
+  state_.dateOrder = DateOrder::DayFirst;
   store_.USETABLE("temp4");
   writer_.REPORTOUTPUTON();
   writer_.OPENREPORTFILE("templist.txt");

@@ -34,8 +34,8 @@ void Comparison::CLAWCLAWSYMLISHS() {
   shell_.HIDETHISWINDOW();
   shell_.PROGRESSFILESEARCH();
   // The search word lives while the section-list window is open; its handlers share it.
-  shell::Scoped<std::string> csearch(state_.CSEARCH);
-  std::optional<shell::Scoped<shell::GridRows>> rows;
+  Scoped<std::string> csearch(state_.CSEARCH);
+  std::optional<Scoped<GridRows>> rows;
   if (store_.FILEPRESENT("barsymdb.dbf")) {
     store_.USETABLE("barsymdb");
     // A barsymdb held elsewhere leaves the slot empty and so counts as having no rows.
@@ -53,7 +53,7 @@ void Comparison::SEARCHCLAWVIEWHEADHS() {
   shell_.HIDETHISWINDOW();
   shell_.PROGRESSFILESEARCH();
   // Normally the section list's word; made here only if the search runs outside that window.
-  std::optional<shell::Scoped<std::string>> ownWord;
+  std::optional<Scoped<std::string>> ownWord;
   if (!state_.CSEARCH) ownWord.emplace(state_.CSEARCH);
   std::string& CSEARCH = *state_.CSEARCH;
   CSEARCH.clear();
@@ -85,7 +85,7 @@ void Comparison::SEARCHCLAWVIEWHEADHS() {
   store_.USETABLE("temp4");
   INDB = DISTINCTROWTEXTS();
   // The results' own rows hide the section list's while the results window is open.
-  shell::Scoped<shell::GridRows> rows(state_.AROWSPL, std::move(INDB));
+  Scoped<GridRows> rows(state_.AROWSPL, std::move(INDB));
   shell_.WINPROCWDOHELPEDVIEWHEADHSCLAWS();
   shell_.SHOWTHISWINDOW();
 }

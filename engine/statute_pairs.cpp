@@ -36,7 +36,7 @@ constexpr Pair kIeaBsa{"bract5",
                        "Indian Evidence Act 1872 (IEA)",
                        "The Bharatiya Sakshya Adhiniyam 2023 (BSA)"};
 
-void setPair(shell::AppState& s, const Pair& p) {
+void setPair(AppState& s, const Pair& p) {
   s.DBNAM1 = p.dbnam1;
   s.DBNAM2 = p.dbnam2;
   s.NAMEDB = p.namedb;
@@ -47,7 +47,7 @@ void setPair(shell::AppState& s, const Pair& p) {
 }
 }  // namespace
 
-Comparison::Comparison(tables::TableStore& store, shell::AppState& state, Shell& shell, ConsoleSink& console,
+Comparison::Comparison(tables::TableStore& store, AppState& state, Shell& shell, ConsoleSink& console,
                        const tables::Clock& clock)
     : store_(store), state_(state), shell_(shell), clock_(clock), writer_(store, console) {}
 

@@ -36,7 +36,7 @@ std::string calledFrom(const tables::CallFrame& f) {
   return "Called from " + f.procedure + "(" + std::to_string(f.line) + ")";
 }
 
-std::string entry(const tables::FatalError& e, const AppState& state, const tables::DateTime& now) {
+std::string entry(const tables::FatalError& e, const engine::AppState& state, const tables::DateTime& now) {
   char time[16];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d", now.hour % 100, now.minute % 100, now.second % 100);
   std::string s = "<p class=\"updated\">Date:" + state.formatDate(now) + "  Time: " + time + "<BR>" + kCrLf;
@@ -77,7 +77,7 @@ bool writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalError& e, const AppState& state,
+void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalError& e, const engine::AppState& state,
                     const tables::DateTime& now) {
   std::string bytes;
   int fd = -1;

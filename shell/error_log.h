@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/app_state.h"
+#include "engine/app_state.h"
 #include "tables/clock.h"
 #include "tables/failure.h"
 
@@ -16,7 +16,7 @@ inline constexpr const char* kErrorLogName = "ErrorLog.Htm";
 // Appends one entry, creating the file with its header first when there is none (an existing
 // file is found whatever its letter case). A file that can be neither opened nor created
 // loses the entry without a word: the failure path must go on to its message box.
-void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalError& e, const AppState& state,
+void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalError& e, const engine::AppState& state,
                     const tables::DateTime& now);
 
 // The failure message, an empty line, then one "Called from NAME(LINE)" line per frame,

@@ -6,7 +6,7 @@
 
 namespace shell {
 
-Procedures::Procedures(AppState& state, tables::TableStore& store, WindowSystem& windows,
+Procedures::Procedures(engine::AppState& state, tables::TableStore& store, WindowSystem& windows,
                        std::function<void()> progress, const tables::Clock& clock)
     : state_(state), store_(store), windows_(windows), progress_(std::move(progress)), clock_(clock) {}
 
@@ -52,7 +52,7 @@ void Procedures::DBFVEWERCLAWHS() {
   tables::ProcFrame frame("DBFVEWERCLAWHS");
   HIDETHISWINDOW();
   PROGRESSFILESEARCH();
-  state_.dateOrder = DateOrder::DayFirst;
+  state_.dateOrder = engine::DateOrder::DayFirst;
   store_.USETABLE("barsymdb");
   engine_->CLAWCLAWSYMLISHS();
   SHOWTHISWINDOW();
@@ -137,7 +137,7 @@ void Procedures::handle(Action action) {
 
 void Procedures::COMPARECLAWS() {
   tables::ProcFrame frame("COMPARECLAWS");
-  state_ = AppState{};
+  state_ = engine::AppState{};
   store_.ERASEFILE("printemp.dbf");
   state_.fourDigitYears = true;
   WINPROCCLAW();
@@ -145,7 +145,7 @@ void Procedures::COMPARECLAWS() {
   for (const char* name : kWorkingTables) store_.ERASEFILE(name);
 }
 
-int runProgram(Procedures& procedures, AppState& state, tables::TableStore& store, WindowSystem& windows,
+int runProgram(Procedures& procedures, engine::AppState& state, tables::TableStore& store, WindowSystem& windows,
                const tables::Clock& clock) {
   windows.setHandler([&procedures](Action a) { procedures.handle(a); });
   auto fail = [&](const tables::FatalError& e) {

@@ -9,7 +9,7 @@
 
 #include "engine/comparison.h"
 #include "engine/shell.h"
-#include "shell/app_state.h"
+#include "engine/app_state.h"
 #include "shell/window_system.h"
 #include "tables/clock.h"
 #include "tables/table_store.h"
@@ -18,7 +18,7 @@ namespace shell {
 
 class Procedures final : public engine::Shell {
  public:
-  Procedures(AppState& state, tables::TableStore& store, WindowSystem& windows, std::function<void()> progress,
+  Procedures(engine::AppState& state, tables::TableStore& store, WindowSystem& windows, std::function<void()> progress,
              const tables::Clock& clock);
 
   void attach(engine::Comparison& engine) { engine_ = &engine; }
@@ -52,7 +52,7 @@ class Procedures final : public engine::Shell {
   static std::string editorFileName(std::string_view commandLine);
 
  private:
-  AppState& state_;
+  engine::AppState& state_;
   tables::TableStore& store_;
   WindowSystem& windows_;
   std::function<void()> progress_;
@@ -66,7 +66,7 @@ inline constexpr const char* kWorkingTables[] = {"dbnam12.dbf", "indxtemp.dbf", 
 
 // The whole run under the failure path: a fatal failure is logged to ErrorLog.Htm, every table
 // is closed and the "Program Error" box shown. The exit code is 0 either way.
-int runProgram(Procedures& procedures, AppState& state, tables::TableStore& store, WindowSystem& windows,
+int runProgram(Procedures& procedures, engine::AppState& state, tables::TableStore& store, WindowSystem& windows,
                const tables::Clock& clock);
 
 }  // namespace shell

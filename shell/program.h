@@ -8,7 +8,7 @@
 #include "engine/comparison.h"
 #include "platform/console_grid.h"
 #include "platform/console_window.h"
-#include "shell/app_state.h"
+#include "engine/app_state.h"
 #include "shell/console_echo.h"
 #include "shell/console_key_wait.h"
 #include "shell/procedures.h"
@@ -50,7 +50,7 @@ class Program {
   platform::ConsoleWindow console{grid};
   ConsoleKeyWait consoleWait{console};
   tables::TableStore store;
-  AppState state;
+  engine::AppState state;
   ProgressScreen progress;
   QtWindowSystem windows;
   Procedures procedures;

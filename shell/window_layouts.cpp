@@ -51,7 +51,7 @@ ControlSpec button(std::string name, int left, int top, int w, int h, std::strin
   return c;
 }
 
-ControlSpec grid(int height, std::string header, Rgb back, const GridRows* rows, Action action) {
+ControlSpec grid(int height, std::string header, Rgb back, const engine::GridRows* rows, Action action) {
   ControlSpec c;
   c.name = "GridPL";
   c.kind = ControlKind::Grid;
@@ -64,7 +64,7 @@ ControlSpec grid(int height, std::string header, Rgb back, const GridRows* rows,
   return c;
 }
 
-std::string dateLabel(const AppState& state, const tables::DateTime& now) {
+std::string dateLabel(const engine::AppState& state, const tables::DateTime& now) {
   return " Date: " + state.formatDate(now);
 }
 
@@ -87,7 +87,7 @@ void WindowSystem::dispatch(const std::string& window, Action action) {
   if (handler_) handler_(action);
 }
 
-WindowSpec mainWindowSpec(const AppState& state, const tables::DateTime& now) {
+WindowSpec mainWindowSpec(const engine::AppState& state, const tables::DateTime& now) {
   WindowSpec w;
   w.name = kMainWindow;
   w.caption = "Tavrolin System";
@@ -116,7 +116,7 @@ WindowSpec mainWindowSpec(const AppState& state, const tables::DateTime& now) {
   return w;
 }
 
-WindowSpec sectionListWindowSpec(const AppState& state, const tables::DateTime& now) {
+WindowSpec sectionListWindowSpec(const engine::AppState& state, const tables::DateTime& now) {
   WindowSpec w;
   w.name = kSectionListWindow;
   w.caption = "Legal  Expert System";
@@ -147,7 +147,7 @@ WindowSpec sectionListWindowSpec(const AppState& state, const tables::DateTime& 
   return w;
 }
 
-WindowSpec resultsWindowSpec(const AppState& state, const tables::DateTime& now) {
+WindowSpec resultsWindowSpec(const engine::AppState& state, const tables::DateTime& now) {
   WindowSpec w;
   w.name = kResultsWindow;
   w.caption = "Legal Quellmark System";

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_state.h"
+#include "engine/app_state.h"
 
 namespace shell {
 
@@ -55,7 +55,7 @@ struct ControlSpec {
   bool centred = false;
   std::string tooltip;
   std::string pictureFile;  // relative to the working directory
-  GridRows rows;            // grids only
+  engine::GridRows rows;    // grids only
   Action action = Action::None;
 };
 
@@ -112,8 +112,8 @@ class WindowSystem {
 };
 
 // The three windows, defined with the values of the moment.
-WindowSpec mainWindowSpec(const AppState& state, const tables::DateTime& now);
-WindowSpec sectionListWindowSpec(const AppState& state, const tables::DateTime& now);
-WindowSpec resultsWindowSpec(const AppState& state, const tables::DateTime& now);
+WindowSpec mainWindowSpec(const engine::AppState& state, const tables::DateTime& now);
+WindowSpec sectionListWindowSpec(const engine::AppState& state, const tables::DateTime& now);
+WindowSpec resultsWindowSpec(const engine::AppState& state, const tables::DateTime& now);
 
 }  // namespace shell

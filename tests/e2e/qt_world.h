@@ -56,7 +56,7 @@ class QtWorld {
   int progressRuns = 0;
   shell::Program program{dir.path(), clock, &noWait, [this] { ++progressRuns; }};
   tables::TableStore& store = program.store;
-  shell::AppState& state = program.state;
+  engine::AppState& state = program.state;
   platform::ConsoleGrid& grid = program.grid;
   shell::QtWindowSystem& windows = program.windows;
   shell::Procedures& procedures = program.procedures;

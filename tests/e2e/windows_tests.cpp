@@ -28,7 +28,7 @@ void openAndPlay(QtWorld& w, const shell::WindowSpec& spec, QtWorld::Script scri
 
 struct Windows : ::testing::Test {
   QtWorld w;
-  shell::GridRows rows{"Rubrics from :Indian Penal Code 1860", "....", "IPC-302:punishment for murder"};
+  engine::GridRows rows{"Rubrics from :Indian Penal Code 1860", "....", "IPC-302:punishment for murder"};
   Windows() {
     w.state.fourDigitYears = true;
     w.state.NAMEDB = "Indian Penal Code (IPC)   Vs   Bharatiya Nyaya Sanhita (BNS)";
@@ -36,7 +36,7 @@ struct Windows : ::testing::Test {
   }
   shell::WindowSpec spec(const std::string& name) {
     if (name == kMainWindow) return shell::mainWindowSpec(w.state, christmas());
-    w.state.dateOrder = shell::DateOrder::DayFirst;
+    w.state.dateOrder = engine::DateOrder::DayFirst;
     if (name == kSectionListWindow) return shell::sectionListWindowSpec(w.state, christmas());
     return shell::resultsWindowSpec(w.state, christmas());
   }

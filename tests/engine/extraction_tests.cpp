@@ -174,7 +174,7 @@ TEST_F(ExtractionTest, BothVersionsToTheByteAndTheUsersEditReachesTheFinalVersio
                                      last.substr(0, last.size() - 1));
   EXPECT_EQ(rig.shell.log, (std::vector<std::string>{"edit " + kFirstEdit, "edit " + kFinalEdit, kSaved}));
   EXPECT_EQ(rig.state.SRNAME, "");
-  EXPECT_EQ(rig.state.dateOrder, shell::DateOrder::DayFirst);
+  EXPECT_EQ(rig.state.dateOrder, engine::DateOrder::DayFirst);
 }
 
 TEST_F(ExtractionTest, LeavesTemp4OpenAndDbnam12HoldingBothActs) {

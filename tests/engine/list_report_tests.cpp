@@ -26,8 +26,8 @@ class ListReportTest : public ::testing::Test {
 };
 
 TEST_F(ListReportTest, WritesShowsAndErasesTheReport) {
-  shell::Scoped<std::string> cs(rig.state.CSEARCH, "theft");
-  rig.state.dateOrder = shell::DateOrder::MonthFirst;
+  engine::Scoped<std::string> cs(rig.state.CSEARCH, "theft");
+  rig.state.dateOrder = engine::DateOrder::MonthFirst;
   rig.engine.SAVECRLAWS();
 
   const std::string expected = reportFile({
@@ -60,7 +60,7 @@ TEST_F(ListReportTest, WritesShowsAndErasesTheReport) {
   EXPECT_EQ(rig.console.bytes(), expected.substr(0, expected.size() - 1));
   EXPECT_EQ(rig.shell.log, std::vector<std::string>{"edit notepad \"templist.txt\""});
   EXPECT_FALSE(std::filesystem::exists(rig.dir / "templist.txt"));
-  EXPECT_EQ(rig.state.dateOrder, shell::DateOrder::DayFirst);
+  EXPECT_EQ(rig.state.dateOrder, engine::DateOrder::DayFirst);
   // temp4 stays in the slot at its end, so the button can be pressed again.
   EXPECT_TRUE(rig.store.isOpen());
   EXPECT_TRUE(rig.store.ATTABLEEND());
@@ -69,13 +69,13 @@ TEST_F(ListReportTest, WritesShowsAndErasesTheReport) {
 }
 
 TEST_F(ListReportTest, SearchWordIsPrintedAsTypedWithItsRule) {
-  shell::Scoped<std::string> cs(rig.state.CSEARCH, "Criminal Breach");
+  engine::Scoped<std::string> cs(rig.state.CSEARCH, "Criminal Breach");
   rig.engine.SAVECRLAWS();
   EXPECT_NE(shown.find("\r\nSearch Rubrics : Criminal Breach\r\n" + dots(32) + "\r\n"), std::string::npos);
 }
 
 TEST_F(ListReportTest, PressingAgainRewritesAFileLeftBehind) {
-  shell::Scoped<std::string> cs(rig.state.CSEARCH, "theft");
+  engine::Scoped<std::string> cs(rig.state.CSEARCH, "theft");
   testsupport::writeBytes(rig.dir / "TEMPLIST.TXT", std::string(5000, 'z'));
   rig.engine.SAVECRLAWS();
   EXPECT_EQ(shown.substr(0, 41), "\r\nComparison of Sections of Criminal Laws");

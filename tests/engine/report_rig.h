@@ -77,7 +77,7 @@ struct Rig {
   testsupport::TempDir dir;
   tables::FixedClock clock{testsupport::christmas()};
   tables::TableStore store{dir.path(), clock};
-  shell::AppState state;
+  engine::AppState state;
   RecordingShell shell;
   testsupport::CapturedConsole console;
   engine::Comparison engine{store, state, shell, console, clock};

@@ -53,8 +53,8 @@ std::string expectedEntry(const std::string& date, const Thrown& t) {
          "<HR>\r\n";
 }
 
-shell::AppState stateWith(shell::DateOrder order) {
-  shell::AppState s;
+engine::AppState stateWith(engine::DateOrder order) {
+  engine::AppState s;
   s.fourDigitYears = true;
   s.dateOrder = order;
   return s;
@@ -63,7 +63,7 @@ shell::AppState stateWith(shell::DateOrder order) {
 TEST(ErrorLog, NewFileGetsHeaderAndOneEntryMonthFirst) {
   TempDir dir;
   Thrown t = throwTwoDeep();
-  shell::appendErrorLog(dir.path(), t.error, stateWith(shell::DateOrder::MonthFirst), kNow);
+  shell::appendErrorLog(dir.path(), t.error, stateWith(engine::DateOrder::MonthFirst), kNow);
   EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), kHeader + expectedEntry("12/25/2025", t));
 }
 
@@ -71,7 +71,7 @@ TEST(ErrorLog, ExistingFileInAnyCaseGetsOnlyTheEntryDayFirst) {
   TempDir dir;
   writeBytes(dir / "errorlog.htm", "earlier run\r\n");
   Thrown t = throwTwoDeep();
-  shell::appendErrorLog(dir.path(), t.error, stateWith(shell::DateOrder::DayFirst), kNow);
+  shell::appendErrorLog(dir.path(), t.error, stateWith(engine::DateOrder::DayFirst), kNow);
   EXPECT_EQ(readBytes(dir / "errorlog.htm"), "earlier run\r\n" + expectedEntry("25/12/2025", t));
   EXPECT_FALSE(std::filesystem::exists(dir / "ErrorLog.Htm"));
 }
@@ -79,7 +79,7 @@ TEST(ErrorLog, ExistingFileInAnyCaseGetsOnlyTheEntryDayFirst) {
 TEST(ErrorLog, SecondEntryAppendsWithoutSecondHeader) {
   TempDir dir;
   Thrown t = throwTwoDeep();
-  auto state = stateWith(shell::DateOrder::MonthFirst);
+  auto state = stateWith(engine::DateOrder::MonthFirst);
   shell::appendErrorLog(dir.path(), t.error, state, kNow);
   shell::appendErrorLog(dir.path(), t.error, state, kNow);
   EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), kHeader + expectedEntry("12/25/2025", t) + expectedEntry("12/25/2025", t));
@@ -88,7 +88,7 @@ TEST(ErrorLog, SecondEntryAppendsWithoutSecondHeader) {
 TEST(ErrorLog, NoFramesAndNoSubjectGiveBareLines) {
   TempDir dir;
   tables::FatalError e("BASE", 2001, "Workarea not in use");
-  shell::appendErrorLog(dir.path(), e, stateWith(shell::DateOrder::MonthFirst), {2025, 1, 2, 3, 4, 5});
+  shell::appendErrorLog(dir.path(), e, stateWith(engine::DateOrder::MonthFirst), {2025, 1, 2, 3, 4, 5});
   EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), kHeader +
                                                  "<p class=\"updated\">Date:01/02/2025  Time: 03:04:05<BR>\r\n"
                                                  "Error BASE/2001  Workarea not in use</p><BR>\r\n"
@@ -98,7 +98,7 @@ TEST(ErrorLog, NoFramesAndNoSubjectGiveBareLines) {
 TEST(ErrorLog, UnwritableDirectoryLosesTheEntryQuietly) {
   TempDir dir;
   Thrown t = throwTwoDeep();
-  EXPECT_NO_THROW(shell::appendErrorLog(dir / "missing", t.error, stateWith(shell::DateOrder::MonthFirst), kNow));
+  EXPECT_NO_THROW(shell::appendErrorLog(dir / "missing", t.error, stateWith(engine::DateOrder::MonthFirst), kNow));
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 

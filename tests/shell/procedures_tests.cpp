@@ -131,7 +131,7 @@ TEST(SectionListView, ShowsTheListDayFirstBetweenHidingAndShowingTheMainWindow) 
       w.procedures.handle(a);
   });
   std::string date;
-  shell::GridRows rows;
+  engine::GridRows rows;
   w.windows.onOpen("WDOCLAWSYMLIS", [&](ScriptedWindows& s) {
     date = s.top().spec.control("PAINLAB1")->text;
     rows = s.gridRows();
@@ -139,8 +139,8 @@ TEST(SectionListView, ShowsTheListDayFirstBetweenHidingAndShowingTheMainWindow) 
   });
   w.fromWindow("WDOCLAW", Action::None);
   EXPECT_EQ(date, " Date: 25/12/2025");
-  EXPECT_EQ(rows, (shell::GridRows{"IPC-302:punishment for murder", "BNS-103:punishment for murder"}));
-  EXPECT_EQ(w.state.dateOrder, shell::DateOrder::DayFirst);
+  EXPECT_EQ(rows, (engine::GridRows{"IPC-302:punishment for murder", "BNS-103:punishment for murder"}));
+  EXPECT_EQ(w.state.dateOrder, engine::DateOrder::DayFirst);
   EXPECT_EQ(w.windows.log,
             (std::vector<std::string>{"hide WDOCLAW", "progress", "hide WDOCLAW", "progress", "hide WDOCLAW",
                                       "progress", "open WDOCLAWSYMLIS", "release WDOCLAWSYMLIS", "show WDOCLAW",
@@ -162,8 +162,8 @@ TEST(WindowProcedures, OpenNothingWhileTheirWindowExists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
     World w;
-    shell::GridRows rows{"IPC-1:x"};
-    shell::Scoped<shell::GridRows> owned(w.state.AROWSPL, rows);
+    engine::GridRows rows{"IPC-1:x"};
+    engine::Scoped<engine::GridRows> owned(w.state.AROWSPL, rows);
     std::vector<std::string> calls;
     w.windows.onOpen(c.window, [&](ScriptedWindows& s) {
       s.log.clear();
@@ -180,8 +180,8 @@ TEST(WindowProcedures, OpenNothingWhileTheirWindowExists) {
 
 TEST(ResultsGrid, HeaderRowOnlySetsTheChosenEntry) {
   World w;
-  shell::GridRows rows{"Rubrics from :Indian Penal Code 1860", "....", "IPC-302:punishment for murder"};
-  shell::Scoped<shell::GridRows> owned(w.state.AROWSPL, rows);
+  engine::GridRows rows{"Rubrics from :Indian Penal Code 1860", "....", "IPC-302:punishment for murder"};
+  engine::Scoped<engine::GridRows> owned(w.state.AROWSPL, rows);
   w.windows.onOpen("WDOHELPEDVIEWHD", [](ScriptedWindows& s) {
     s.select(1);
     s.activateGrid();

@@ -54,7 +54,7 @@ class ScriptedWindows : public shell::WindowSystem {
   void clickBelowRows() { top().selectedRow = 0; }
   // A double-click or Enter on the grid.
   void activateGrid() { press("GridPL"); }
-  const shell::GridRows& gridRows() { return top().spec.control("GridPL")->rows; }
+  const engine::GridRows& gridRows() { return top().spec.control("GridPL")->rows; }
 
   // WindowSystem
   bool exists(const std::string& name) const override { return windows_.count(key(name)) != 0; }

@@ -44,7 +44,7 @@ struct World {
   TempDir dir;
   tables::FixedClock clock{christmas()};
   tables::TableStore store{dir.path(), clock};
-  shell::AppState state;
+  engine::AppState state;
   ScriptedWindows windows;
   CapturedConsole console;
   shell::Procedures procedures{state, store, windows, [this] { windows.note("progress"); }, clock};

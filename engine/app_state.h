@@ -1,13 +1,13 @@
 #pragma once
 // The application state: the named values through which the procedures hand results on.
-// Plain data with no toolkit dependency, so the engine can hold it too.
+// Plain data without a toolkit: the engine reads and writes it, the shell fills and shows it.
 
 #include <string>
 #include <vector>
 
 #include "tables/clock.h"
 
-namespace shell {
+namespace engine {
 
 enum class DateOrder { MonthFirst, DayFirst };
 
@@ -62,4 +62,4 @@ class Scoped {
   T* outer_;
 };
 
-}  // namespace shell
+}  // namespace engine
