@@ -1,6 +1,7 @@
 #include "shell/error_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,18 +81,30 @@ bool writeAll(int fd, const std::string& bytes) {
 void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalError& e, const engine::AppState& state,
                     const tables::DateTime& now) {
   std::string bytes;
+  std::filesystem::path made;
+  off_t before = -1;  // the size of an existing log; -1 when unknown
   int fd = -1;
   if (auto existing = findLog(workdir)) {
     // Never a second log beside one we may not write: that one is the log.
     fd = ::open(existing->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) before = st.st_size;
+    // A log left empty (by a disk that was full when it was made) gets its header first.
+    if (before == 0) bytes = header();
   } else {
     // O_EXCL: only a file we made ourselves gets the header.
-    fd = ::open((workdir / kErrorLogName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made = workdir / kErrorLogName;
+    fd = ::open(made.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     bytes = header();
   }
   if (fd < 0) return;
   bytes += entry(e, state, now);
-  writeAll(fd, bytes);
+  // Header and entry go in one write; what a failed write left behind is taken back, so the
+  // log never lacks its header nor holds half an entry.
+  if (!writeAll(fd, bytes)) {
+    const bool undone = !made.empty() ? ::unlink(made.c_str()) == 0 : before >= 0 && ::ftruncate(fd, before) == 0;
+    (void)undone;  // when even that fails nothing more can be done; the failure path goes on
+  }
   ::close(fd);
 }
 

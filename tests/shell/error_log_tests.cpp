@@ -1,7 +1,9 @@
 #include "shell/error_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -100,6 +102,63 @@ TEST(ErrorLog, UnwritableDirectoryLosesTheEntryQuietly) {
   Thrown t = throwTwoDeep();
   EXPECT_NO_THROW(shell::appendErrorLog(dir / "missing", t.error, stateWith(engine::DateOrder::MonthFirst), kNow));
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// A disk with room for no file beyond `bytes`: every write past that fails, as on a full disk.
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(ErrorLog, AFullDiskNeverLeavesALogWithoutItsHeader) {
+  Thrown t = throwTwoDeep();
+  const auto state = stateWith(engine::DateOrder::MonthFirst);
+  const std::string entry = expectedEntry("12/25/2025", t);
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // the log before the failure, if any
+    rlim_t room;                        // the largest file the disk takes
+    std::optional<std::string> after;   // the log after the failed append, if any
+  } cases[] = {
+      {"new log, no room at all", std::nullopt, 0, std::nullopt},
+      {"new log, room for part of the header", std::nullopt, 100, std::nullopt},
+      {"new log, room for the header only", std::nullopt, kHeader.size() + 10, std::nullopt},
+      {"empty log, room for part of the header", "", 100, ""},
+      {"log with entries, room for part of one more", "earlier\r\n", 20, "earlier\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.before) writeBytes(dir / "ErrorLog.Htm", *c.before);
+    {
+      FullDisk full(c.room);
+      shell::appendErrorLog(dir.path(), t.error, state, kNow);
+    }
+    EXPECT_EQ(std::filesystem::exists(dir / "ErrorLog.Htm"), c.after.has_value());
+    if (c.after) {
+      EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), *c.after);
+    }
+    // With room again, the next failure's entry stands in a log with its header.
+    shell::appendErrorLog(dir.path(), t.error, state, kNow);
+    const std::string kept = c.before.value_or("");
+    EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), (kept.empty() ? kHeader : kept) + entry);
+  }
 }
 
 TEST(ErrorLog, ProgramErrorTextHasMessageEmptyLineAndFrames) {
