@@ -1,6 +1,7 @@
 #pragma once
 // Fatal run-time failures and the chain of active procedures they report.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ class ProcFrame {
 
   // The active procedures, innermost first.
   static std::vector<CallFrame> chain();
+  // How many frames have been entered so far in this process: a new value means that another
+  // procedure has begun (and the user may have acted) since the count was last read.
+  static std::uint64_t entered();
 };
 
 // An unexpected failure: only the failure path catches it. The chain is taken when it is thrown,

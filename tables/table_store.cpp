@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "tables/text.h"
 
@@ -26,47 +26,37 @@ constexpr char kDeleted = '*';
 constexpr char kEndMark = 0x1A;
 // Bulk reads and writes move at most this much at a time (or one row, when rows are wider).
 constexpr std::size_t kChunkBytes = 256 * 1024;
-// A first read after a jump takes this much; sequential misses double it up to kChunkBytes.
-constexpr std::size_t kFirstWindowBytes = 4096;
+// The header and descriptors of nearly every table fit in one read of this size.
+constexpr std::size_t kFirstReadBytes = 4096;
+// Rows are read in blocks of about this size, and an open table holds at most this much of them.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr std::size_t kMaxHeldBytes = 16 * 1024 * 1024;
 
-// Closes the descriptor on every way out. A lock taken on it is released first: a mapping
-// keeps the open file description, and with it the lock, alive after close().
+// Closes the descriptor on every way out; closing lets go of the locks taken through it.
 class Fd {
  public:
   Fd() = default;
   explicit Fd(int fd) : fd_(fd) {}
   ~Fd() { reset(); }
-  Fd(Fd&& o) noexcept : fd_(o.fd_), locked_(o.locked_) {
-    o.fd_ = -1;
-    o.locked_ = false;
-  }
+  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
   Fd& operator=(Fd&& o) noexcept {
     if (this != &o) {
       reset();
-      fd_ = o.fd_;
-      locked_ = o.locked_;
-      o.fd_ = -1;
-      o.locked_ = false;
+      fd_ = std::exchange(o.fd_, -1);
     }
     return *this;
   }
-  void setLocked() { locked_ = true; }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
   void reset() {
-    if (fd_ >= 0) {
-      if (locked_) ::flock(fd_, LOCK_UN);
-      ::close(fd_);
-    }
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    locked_ = false;
   }
 
  private:
   int fd_ = -1;
-  bool locked_ = false;
 };
 
 int osErr() { return errno != 0 ? errno : EIO; }
@@ -159,21 +149,6 @@ struct Layout {
   }
 };
 
-// A read-only shared mapping of a whole file. The page cache keeps it in step with our own
-// writes through the descriptor, so it never goes stale; it may reach past the end of the file,
-// and only bytes inside the file are ever read.
-struct Mapping {
-  const char* base = nullptr;
-  std::size_t len = 0;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  Mapping(const char* b, std::size_t l, dev_t d, ino_t i) : base(b), len(l), dev(d), ino(i) {}
-  ~Mapping() { ::munmap(const_cast<char*>(base), len); }
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
-};
-using MapPtr = std::shared_ptr<const Mapping>;
-
 // The stored form of a field name: no leading blanks, cut to 10, no trailing blanks, upper case.
 std::string storedName(std::string_view name) {
   std::size_t b = 0;
@@ -185,20 +160,12 @@ std::string storedName(std::string_view name) {
 
 // Header and descriptors of an open file; fails with the store's fatal failures. scratch
 // keeps its capacity between opens.
-Layout readLayout(int fd, const std::string& file, std::uint64_t fileSize, std::string& scratch,
-                  const Mapping* map) {
-  const char* bytes = nullptr;
-  ssize_t got = 0;
-  if (map != nullptr && fileSize <= map->len) {
-    bytes = map->base;
-    got = static_cast<ssize_t>(fileSize);
-  } else {
-    // One read normally covers the header and every descriptor.
-    scratch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kFirstWindowBytes)));
-    got = preadFull(fd, scratch.data(), scratch.size(), 0);
-    if (got < 0) throw failures::readError(file, osErr());
-    bytes = scratch.data();
-  }
+Layout readLayout(int fd, const std::string& file, std::uint64_t fileSize, std::string& scratch) {
+  // One read normally covers the header and every descriptor.
+  scratch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kFirstReadBytes)));
+  ssize_t got = preadFull(fd, scratch.data(), scratch.size(), 0);
+  if (got < 0) throw failures::readError(file, osErr());
+  const char* bytes = scratch.data();
   if (static_cast<std::size_t>(got) < kHeaderSize) throw failures::readError(file, 0);
   const char* head = bytes;
   Layout l;
@@ -210,7 +177,6 @@ Layout readLayout(int fd, const std::string& file, std::uint64_t fileSize, std::
   const std::size_t need = kHeaderSize + positions * kDescriptorSize;
   if (static_cast<std::size_t>(got) < need) {
     const std::size_t had = static_cast<std::size_t>(got);
-    if (bytes != scratch.data()) throw failures::readError(file, 0);  // the whole file was there
     scratch.resize(need);
     got = preadFull(fd, scratch.data() + had, need - had, had);
     if (got < 0) throw failures::readError(file, osErr());
@@ -415,132 +381,144 @@ class RawRow final : public RowView {
 };
 
 
-// Mappings of recently used files, kept across closing and reopening so that a table reopened
-// for every row costs no mapping and no page faults. A mapping holds its inode alive, so an
-// inode number seen again is the same file.
-class MapCache {
+// Buffers for row blocks, handed from table to table within one store: fresh memory costs a
+// page fault per page, and a table may be opened again for every row it is read at.
+class BlockPool {
  public:
-  // A mapping of fd's file covering at least need bytes; null when the file cannot be mapped.
-  MapPtr get(int fd, dev_t dev, ino_t ino, std::size_t need) {
-    ++tick_;
-    for (auto& e : entries_) {
-      if (e.map->dev != dev || e.map->ino != ino) continue;
-      if (e.map->len >= need) {
-        e.used = tick_;
-        return e.map;
-      }
-      e = entries_.back();
-      entries_.pop_back();
-      break;
-    }
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::size_t len = std::max(need + need / 2, kMinMapBytes);
-    len = (len + page - 1) / page * page;
-    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) return nullptr;
-    auto map = std::make_shared<const Mapping>(static_cast<const char*>(p), len, dev, ino);
-    if (entries_.size() >= kMaxEntries) {
-      auto oldest = std::min_element(entries_.begin(), entries_.end(),
-                                     [](const Entry& a, const Entry& b) { return a.used < b.used; });
-      *oldest = entries_.back();
-      entries_.pop_back();
-    }
-    entries_.push_back({map, tick_});
-    return map;
+  std::unique_ptr<char[]> take() {
+    if (free_.empty()) return std::make_unique_for_overwrite<char[]>(kBlockBytes);
+    std::unique_ptr<char[]> b = std::move(free_.back());
+    free_.pop_back();
+    return b;
   }
-  void drop(dev_t dev, ino_t ino) {
-    std::erase_if(entries_, [&](const Entry& e) { return e.map->dev == dev && e.map->ino == ino; });
+  void give(std::unique_ptr<char[]> b) {
+    if (free_.size() < kMaxHeldBytes / kBlockBytes) free_.push_back(std::move(b));
   }
 
  private:
-  static constexpr std::size_t kMaxEntries = 8;
-  static constexpr std::size_t kMinMapBytes = 1 << 20;
-  struct Entry {
-    MapPtr map;
-    std::uint64_t used;
-  };
-  std::vector<Entry> entries_;
-  std::uint64_t tick_ = 0;
+  std::vector<std::unique_ptr<char[]>> free_;
 };
 
-// A table's rows: straight from the mapping when there is one, else through a read window
-// that grows on sequential access.
-class RowReader {
+// The rows of one open table, as read from its file and as our own writes left them: blocks of
+// whole rows, each read with one pread when first needed and then read in place. A block that
+// comes up short means the file was cut after its rows were counted: the fatal "Read error".
+// (Rows are not read through a mapping of the file: a mapped file that another program cuts
+// short kills the reading process.)
+class RowCache {
  public:
-  RowReader() = default;
-  void reset(int fd, const std::string* file, const Layout* l) {
+  RowCache() = default;
+  ~RowCache() { clear(); }
+  RowCache(const RowCache&) = delete;
+  RowCache& operator=(const RowCache&) = delete;
+
+  // maxHeld 0: one block at a time, for a single pass.
+  void bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, std::size_t maxHeld = kMaxHeldBytes) {
+    clear();
+    pool_ = &pool;
     fd_ = fd;
     file_ = file;
     l_ = l;
-    map_.reset();
-    cache_ = nullptr;
-    invalidate();
+    // A power of two of rows per block, so that finding a row's block costs no division.
+    shift_ = 0;
+    while ((l->rowLen << (shift_ + 1)) <= kBlockBytes) ++shift_;
+    perBlock_ = std::size_t{1} << shift_;
+    maxHeld_ = maxHeld;
   }
-  void useMapping(MapCache* cache, MapPtr map) {
-    cache_ = cache;
-    map_ = std::move(map);
+  void clear() {
+    for (std::size_t j = 0; j < blocks_.size(); ++j) release(j);
+    blocks_.clear();
   }
-  const MapPtr& mapping() const { return map_; }
-  MapCache* mapCache() const { return cache_; }
-  void invalidate() {
-    first_ = 0;
-    count_ = 0;
-    windowRows_ = 0;
-  }
-  // The bytes of row r (1-based, r <= rows); r must lie in the file.
+
+  // The bytes of row r (1-based, r <= rows); valid until the next call.
   const char* row(std::int64_t r, std::int64_t rows) {
-    if (map_) {
-      const std::uint64_t end = l_->headerLen + static_cast<std::uint64_t>(r) * l_->rowLen;
-      if (end > map_->len) {
-        // The table grew past the mapping.
-        MapPtr bigger = cache_->get(fd_, map_->dev, map_->ino, static_cast<std::size_t>(end));
-        if (bigger) map_ = std::move(bigger);
-      }
-      if (end <= map_->len) return map_->base + (end - l_->rowLen);
-    }
-    if (r >= first_ && r < first_ + count_) return buf_.data() + static_cast<std::size_t>(r - first_) * l_->rowLen;
-    const std::size_t minRows = std::max<std::size_t>(1, kFirstWindowBytes / l_->rowLen);
-    const std::size_t maxRows = std::max<std::size_t>(1, kChunkBytes / l_->rowLen);
-    if (count_ > 0 && r == first_ + count_)
-      windowRows_ = std::min(maxRows, std::max(minRows, windowRows_ * 2));
-    else
-      windowRows_ = minRows;
-    std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(windowRows_), rows - r + 1));
-    const std::size_t bytes = n * l_->rowLen;
-    if (buf_.size() < bytes) buf_.resize(bytes);
-    const std::uint64_t off = l_->headerLen + static_cast<std::uint64_t>(r - 1) * l_->rowLen;
-    ssize_t got = preadFull(fd_, buf_.data(), bytes, off);
-    if (got < 0) {
-      invalidate();
-      throw failures::readError(*file_, osErr());
-    }
-    if (static_cast<std::size_t>(got) < l_->rowLen) {
-      invalidate();
-      throw failures::readError(*file_, 0);
-    }
-    first_ = r;
-    count_ = static_cast<std::int64_t>(static_cast<std::size_t>(got) / l_->rowLen);
-    return buf_.data();
+    const auto [b, i] = place(r);
+    if (b < blocks_.size() && i < blocks_[b].valid) return blocks_[b].bytes.get() + i * l_->rowLen;
+    return load(b, rows) + i * l_->rowLen;
   }
-  // Keeps the window in step with a row written to the file.
-  void patch(std::int64_t r, const char* bytes) {
-    if (r >= first_ && r < first_ + count_)
-      std::memcpy(buf_.data() + static_cast<std::size_t>(r - first_) * l_->rowLen, bytes, l_->rowLen);
+
+  // A row we have written to the file: its block takes the new bytes, or grows by them when
+  // the row comes right after what it holds.
+  void wrote(std::int64_t r, const char* bytes) {
+    const auto [b, i] = place(r);
+    if (b >= blocks_.size()) {
+      if (i != 0) return;
+      blocks_.resize(b + 1);
+    }
+    Block& k = blocks_[b];
+    if (!k.bytes) {
+      if (i != 0) return;
+      allocate(b);
+    }
+    if (i > k.valid) return;
+    std::memcpy(k.bytes.get() + i * l_->rowLen, bytes, l_->rowLen);
+    if (i == k.valid) ++k.valid;
   }
-  void patchByte(std::int64_t r, char b) {
-    if (r >= first_ && r < first_ + count_) buf_[static_cast<std::size_t>(r - first_) * l_->rowLen] = b;
+  void wroteMark(std::int64_t r, char mark) {
+    const auto [b, i] = place(r);
+    if (b < blocks_.size() && i < blocks_[b].valid) blocks_[b].bytes[i * l_->rowLen] = mark;
+  }
+  // Rows from r on were rewritten in the file behind the blocks' back.
+  void forgetFrom(std::int64_t r) {
+    const auto [b, i] = place(r);
+    if (b >= blocks_.size()) return;
+    blocks_[b].valid = std::min(blocks_[b].valid, i);
+    for (std::size_t j = b + 1; j < blocks_.size(); ++j) release(j);
+    blocks_.resize(b + 1);
   }
 
  private:
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t valid = 0;  // rows held, from the block's first
+  };
+
+  std::pair<std::size_t, std::size_t> place(std::int64_t r) const {
+    const auto z = static_cast<std::size_t>(r - 1);
+    return {z >> shift_, z & (perBlock_ - 1)};
+  }
+  std::size_t blockBytes() const { return perBlock_ * l_->rowLen; }
+
+  // Room for block b; over the limit every other block is let go (a long scan keeps going).
+  void allocate(std::size_t b) {
+    if (held_ + blockBytes() > std::max(maxHeld_, blockBytes()))
+      for (std::size_t j = 0; j < blocks_.size(); ++j)
+        if (j != b) release(j);
+    // Rows wider than a pooled buffer get a block of their own.
+    blocks_[b].bytes = blockBytes() <= kBlockBytes ? pool_->take() : std::make_unique_for_overwrite<char[]>(blockBytes());
+    blocks_[b].valid = 0;
+    held_ += blockBytes();
+  }
+  void release(std::size_t j) {
+    if (!blocks_[j].bytes) return;
+    if (blockBytes() <= kBlockBytes) pool_->give(std::move(blocks_[j].bytes));
+    blocks_[j] = Block{};
+    held_ -= blockBytes();
+  }
+
+  const char* load(std::size_t b, std::int64_t rows) {
+    if (b >= blocks_.size()) blocks_.resize(b + 1);
+    if (!blocks_[b].bytes) allocate(b);
+    Block& k = blocks_[b];
+    const std::int64_t first = static_cast<std::int64_t>(b * perBlock_) + 1;
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock_), rows - first + 1));
+    const std::size_t n = want * l_->rowLen;
+    k.valid = 0;
+    ssize_t got = preadFull(fd_, k.bytes.get(), n, l_->headerLen + static_cast<std::uint64_t>(first - 1) * l_->rowLen);
+    if (got < 0) throw failures::readError(*file_, osErr());
+    if (static_cast<std::size_t>(got) < n) throw failures::readError(*file_, 0);
+    k.valid = want;
+    return k.bytes.get();
+  }
+
+  BlockPool* pool_ = nullptr;
   int fd_ = -1;
   const std::string* file_ = nullptr;
   const Layout* l_ = nullptr;
-  MapCache* cache_ = nullptr;
-  MapPtr map_;
-  std::vector<char> buf_;
-  std::int64_t first_ = 0;
-  std::int64_t count_ = 0;
-  std::size_t windowRows_ = 0;
+  unsigned shift_ = 0;
+  std::size_t perBlock_ = 1;
+  std::size_t maxHeld_ = kMaxHeldBytes;
+  std::vector<Block> blocks_;
+  std::size_t held_ = 0;
 };
 
 std::string withExtension(std::string_view name, std::string_view ext) {
@@ -553,12 +531,38 @@ std::string withExtension(std::string_view name, std::string_view ext) {
 
 enum class Lock { Taken, Busy, Failed };
 
-Lock takeLock(int fd, int op) {
+struct flock wholeFile(short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;  // from byte 0, length 0: the whole file, however it grows
+  return fl;
+}
+
+// Both kinds of lock that other programs take: flock, and a record lock on the whole file held
+// by the open file description, which classic POSIX record locks (most Linux programs) meet too.
+Lock takeLock(int fd, bool exclusive) {
   for (;;) {
-    if (::flock(fd, op | LOCK_NB) == 0) return Lock::Taken;
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
     if (errno == EINTR) continue;
     return errno == EWOULDBLOCK ? Lock::Busy : Lock::Failed;
   }
+  struct flock fl = wholeFile(exclusive ? F_WRLCK : F_RDLCK);
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return Lock::Taken;
+    if (errno == EINTR) continue;
+    const int err = errno;
+    ::flock(fd, LOCK_UN);
+    errno = err;
+    return err == EAGAIN || err == EACCES ? Lock::Busy : Lock::Failed;
+  }
+}
+
+// Whether another holder has the file locked in either way; takes nothing.
+bool heldElsewhere(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  ::flock(fd, LOCK_UN);
+  struct flock fl = wholeFile(F_WRLCK);
+  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
 }  // namespace
@@ -578,13 +582,14 @@ struct OpenTable {
   std::vector<char> rowBuf;
   bool owned = false;
   bool dirty = false;
-  RowReader reader;
+  RowCache cache;
   std::uint64_t fileBytes = 0;  // the file's length as our writes left it
   dev_t dev = 0;
   ino_t ino = 0;
+  std::uint64_t sizedIn = 0;  // ProcFrame::entered() when the file's length was last looked at
 
   // Back into the slot from the kept handles: as a fresh open, with the descriptor, lock,
-  // layout and mapping it already has. Nothing changed the file meanwhile (it stayed locked).
+  // layout and rows it already has.
   void reopen() {
     rows = static_cast<std::int64_t>((fileBytes - layout.headerLen) / layout.rowLen);
     cur = 1;
@@ -593,7 +598,17 @@ struct OpenTable {
     appended = false;
     owned = false;
     dirty = false;
-    reader.invalidate();
+  }
+
+  // The file's length as it stands: others may have changed a file we hold locked (truncate
+  // ignores locks), and one cut below the rows we counted is a fatal "Read error".
+  void resize() {
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) throw failures::readError(file, osErr());
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size < layout.headerLen || (size - layout.headerLen) / layout.rowLen < (fileBytes - layout.headerLen) / layout.rowLen)
+      throw failures::readError(file, 0);
+    fileBytes = size;
   }
 
   bool atEnd() const { return cur > rows; }
@@ -607,7 +622,7 @@ struct OpenTable {
     if (!dirty) return;
     if (!pwriteFull(fd.get(), rowBuf.data(), layout.rowLen, rowOffset(cur))) throw failures::writeError(file, osErr());
     written(rowOffset(cur), layout.rowLen);
-    reader.patch(cur, rowBuf.data());
+    cache.wrote(cur, rowBuf.data());
     dirty = false;
   }
 
@@ -618,6 +633,7 @@ struct OpenTable {
       rowBuf.push_back(kEndMark);
       if (!pwriteFull(fd.get(), rowBuf.data(), rowBuf.size(), rowOffset(cur))) throw failures::writeError(file, osErr());
       written(rowOffset(cur), rowBuf.size());
+      cache.wrote(cur, rowBuf.data());
       dirty = false;
       writeHeader(now, false);
       return;
@@ -628,7 +644,7 @@ struct OpenTable {
 
   const char* fileRow(std::int64_t r) {
     if (dirty) flush();
-    return reader.row(r, rows);
+    return cache.row(r, rows);
   }
 
   // The current row's bytes; not at the end position.
@@ -692,6 +708,7 @@ struct OpenTable {
     const std::size_t rl = layout.rowLen;
     const std::size_t perBatch = std::max<std::size_t>(1, kChunkBytes / rl);
     std::int64_t inBatch = 0;
+    const std::int64_t firstNew = rows + 1;
     std::string row(rl, ' ');
     auto write = [&] {
       if (inBatch == 0) return;
@@ -714,7 +731,7 @@ struct OpenTable {
       if (static_cast<std::size_t>(inBatch) >= perBatch) write();
     }
     write();
-    reader.invalidate();
+    cache.forgetFrom(firstNew);
     if (any) {
       cur = rows;
       owned = true;
@@ -729,19 +746,16 @@ struct SourceTable {
   std::string file;
   Layout layout;
   std::int64_t rows = 0;
-  MapPtr map;
 };
 
 struct TableStore::Impl {
   std::filesystem::path workdir;
   const Clock& clock;
+  BlockPool pool;  // before every table, which hands its blocks back to it
   std::unique_ptr<OpenTable> slot;
   // Lower-cased relative name -> the name found on disk; a hit is checked by using it.
   mutable std::unordered_map<std::string, std::string> names;
   std::string scratch;  // header bytes of the last open
-  MapCache maps;
-  // The row window of the last closed table, handed to the next one to spare an allocation.
-  RowReader spareReader;
 
   Impl(std::filesystem::path w, const Clock& c) : workdir(std::move(w)), clock(c) {}
 
@@ -770,12 +784,6 @@ struct TableStore::Impl {
     return out;
   }
 
-  // Drops the mapping of a file about to be unlinked, so its space is freed.
-  void forget(const std::string& rel) {
-    struct stat st;
-    if (::stat(full(rel).c_str(), &st) == 0) maps.drop(st.st_dev, st.st_ino);
-  }
-
   static bool isRegular(const std::filesystem::path& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -800,7 +808,6 @@ struct TableStore::Impl {
   struct Opened {
     Fd fd;
     std::uint64_t size = 0;
-    MapPtr map;  // null when the file cannot be mapped
     dev_t dev = 0;
     ino_t ino = 0;
   };
@@ -828,13 +835,7 @@ struct TableStore::Impl {
 
   // Unlocks and closes every kept table: before anything else touches files, so that no
   // open, creation or erasure can meet our own lock or a handle of a replaced file.
-  void releaseKept() {
-    for (auto& t : kept) {
-      spareReader = std::move(t->reader);
-      spareReader.reset(-1, nullptr, nullptr);
-    }
-    kept.clear();
-  }
+  void releaseKept() { kept.clear(); }
 
   // Keeps only the table that left the slot last: opening anything else ends the switching,
   // and no table should stay locked long after it was last used.
@@ -884,18 +885,13 @@ struct TableStore::Impl {
     // The same file under another spelling of its name: our own kept lock would refuse it.
     for (auto it = kept.begin(); it != kept.end(); ++it) {
       if ((*it)->dev != st.st_dev || (*it)->ino != st.st_ino) continue;
-      MapPtr map = (*it)->reader.mapping();
       Fd keptFd = std::move((*it)->fd);
       kept.erase(it);
-      return Opened{std::move(keptFd), static_cast<std::uint64_t>(st.st_size), std::move(map), st.st_dev, st.st_ino};
+      return Opened{std::move(keptFd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino};
     }
-    switch (takeLock(fd.get(), readOnly ? LOCK_SH : LOCK_EX)) {
-      case Lock::Taken: {
-        fd.setLocked();
-        const auto size = static_cast<std::uint64_t>(st.st_size);
-        MapPtr map = maps.get(fd.get(), st.st_dev, st.st_ino, static_cast<std::size_t>(size));
-        return Opened{std::move(fd), size, std::move(map), st.st_dev, st.st_ino};
-      }
+    switch (takeLock(fd.get(), !readOnly)) {
+      case Lock::Taken:
+        return Opened{std::move(fd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino};
       case Lock::Busy:
         return std::nullopt;
       case Lock::Failed:
@@ -910,9 +906,8 @@ struct TableStore::Impl {
     std::optional<Opened> o = openExisting(rel, true, s.file);
     if (!o) return std::nullopt;
     s.fd = std::move(o->fd);
-    s.layout = readLayout(s.fd.get(), s.file, o->size, scratch, o->map.get());
+    s.layout = readLayout(s.fd.get(), s.file, o->size, scratch);
     s.rows = static_cast<std::int64_t>((o->size - s.layout.headerLen) / s.layout.rowLen);
-    s.map = std::move(o->map);
     return s;
   }
 
@@ -926,20 +921,14 @@ struct TableStore::Impl {
         if (m != rel) continue;
         break;  // the open for writing below reports it
       }
-      Lock lk = takeLock(old.get(), LOCK_EX);
-      if (lk == Lock::Busy) throw failures::createError(m, EWOULDBLOCK);
-      if (lk == Lock::Taken) old.setLocked();
-      if (m != rel) {
-        forget(m);
-        if (::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
-      }
+      if (heldElsewhere(old.get())) throw failures::createError(m, EWOULDBLOCK);
+      if (m != rel && ::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
     }
     Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
     if (!fd) throw failures::createError(rel, osErr());
-    Lock lk = takeLock(fd.get(), LOCK_EX);
+    Lock lk = takeLock(fd.get(), true);
     if (lk == Lock::Busy) throw failures::createError(rel, EWOULDBLOCK);
     if (lk == Lock::Failed) throw failures::createError(rel, osErr());
-    fd.setLocked();
     if (::ftruncate(fd.get(), 0) != 0) throw failures::createError(rel, osErr());
     names[text::lower(rel)] = rel;
     return fd;
@@ -992,6 +981,12 @@ void TableStore::USETABLE(std::string_view name) {
   impl_->closeSlot();
   const std::string rel = withExtension(name, ".dbf");
   if (std::unique_ptr<OpenTable> k = impl_->takeKept(rel)) {
+    // Within one procedure only the store touches the tables it holds. Once another has begun,
+    // the user may have worked for minutes, and other programs with them.
+    if (k->sizedIn != ProcFrame::entered()) {
+      k->resize();
+      k->sizedIn = ProcFrame::entered();
+    }
     k->reopen();
     impl_->slot = std::move(k);
     return;
@@ -1001,15 +996,14 @@ void TableStore::USETABLE(std::string_view name) {
   std::optional<Impl::Opened> o = impl_->openExisting(rel, false, t->file);
   if (!o) return;  // held by another process: the slot stays empty
   t->fd = std::move(o->fd);
-  t->layout = readLayout(t->fd.get(), t->file, o->size, impl_->scratch, o->map.get());
+  t->layout = readLayout(t->fd.get(), t->file, o->size, impl_->scratch);
   t->rows = static_cast<std::int64_t>((o->size - t->layout.headerLen) / t->layout.rowLen);
   t->fileBytes = o->size;
   t->dev = o->dev;
   t->ino = o->ino;
+  t->sizedIn = ProcFrame::entered();
   t->cur = 1;
-  t->reader = std::move(impl_->spareReader);
-  t->reader.reset(t->fd.get(), &t->file, &t->layout);  // the table no longer moves
-  if (o->map) t->reader.useMapping(&impl_->maps, std::move(o->map));
+  t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout);  // the table no longer moves
   impl_->slot = std::move(t);
 }
 
@@ -1140,7 +1134,7 @@ void TableStore::DELETEROWS(Condition condition) {
     if (condition && condition(RawRow(t.layout, row)) && row[0] != kDeleted) {
       const char mark = kDeleted;
       if (!pwriteFull(t.fd.get(), &mark, 1, t.rowOffset(r))) throw failures::writeError(t.file, osErr());
-      t.reader.patchByte(r, kDeleted);
+      t.cache.wroteMark(r, kDeleted);
     }
   }
   t.moveTo(t.rows + 1);
@@ -1185,7 +1179,7 @@ void TableStore::PACKTABLE() {
       throw failures::writeError(t.file, osErr());
     r += static_cast<std::int64_t>(n);
   }
-  t.reader.invalidate();
+  t.cache.clear();
   if (kept != t.rows) {
     t.rows = kept;
     t.writeHeader(impl_->clock.now());
@@ -1198,7 +1192,7 @@ void TableStore::EMPTYTABLE() {
   t.dirty = false;
   t.owned = false;
   t.rows = 0;
-  t.reader.invalidate();
+  t.cache.clear();
   t.writeHeader(impl_->clock.now());
   t.cur = 1;
 }
@@ -1214,15 +1208,16 @@ void TableStore::APPENDFROMTABLE(std::string_view name, Condition condition) {
   };
   std::vector<Pair> pairs;
   for (const auto& f : src->layout.fields) {
+    // Of two fields of one name, the first is the field, here as everywhere.
+    if (src->layout.find(f.def.name) != &f) continue;
     const Field* to = t.layout.find(f.def.name);
     if (to == nullptr) continue;
     bool raw = to->def.type == f.def.type && to->def.width == f.def.width && to->def.decimals == f.def.decimals;
     pairs.push_back({&f, to, raw});
   }
   if (pairs.empty()) return;
-  RowReader reader;
-  reader.reset(src->fd.get(), &src->file, &src->layout);
-  if (src->map) reader.useMapping(&impl_->maps, src->map);
+  RowCache reader;
+  reader.bind(impl_->pool, src->fd.get(), &src->file, &src->layout, 0);
   std::int64_t r = 1;
   t.appendRows([&](char* row) {
     for (; r <= src->rows; ++r) {
@@ -1300,7 +1295,6 @@ bool TableStore::ERASEFILE(std::string_view name) {
   std::optional<std::string> f = impl_->findFile(std::string(name));
   if (!f) return false;
   impl_->names.erase(text::lower(std::string(name)));
-  impl_->forget(*f);
   return ::unlink(impl_->full(*f).c_str()) == 0;
 }
 

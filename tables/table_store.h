@@ -2,7 +2,7 @@
 // The dBase III table store: one current table slot over files in the working directory.
 //
 // Operations keep their upper-case names; a fatal failure is thrown as tables::FatalError,
-// a sharing violation (a lock held by another process) is quiet.
+// a sharing violation (a lock held by another process, by flock or a record lock) is quiet.
 
 #include <cstdint>
 #include <filesystem>
@@ -50,9 +50,10 @@ class TableStore {
   TableStore(const TableStore&) = delete;
   TableStore& operator=(const TableStore&) = delete;
 
-  // A table that leaves the slot stays open and locked, out of sight, while the slot keeps
-  // switching between a few tables; any other file work, CLOSEALLTABLES and the end of the
-  // store let it go.
+  // A table that leaves the slot stays open and locked, out of sight and with the rows it has
+  // read, while the slot keeps switching between a few tables; any other file work,
+  // CLOSEALLTABLES and the end of the store let it go. Taken back once another procedure has
+  // begun, it is first measured again: a file cut short meanwhile is a "Read error".
   void USETABLE(std::string_view name);
   void MAKETABLE(std::string_view name, const std::vector<FieldDef>& fields);
   void COPYSTRUCTURE(std::string_view name);

@@ -256,6 +256,24 @@ TEST_F(ExtractionTest, HeadingTextIsWhatFollowsTheFirstColonOfTheFirstRowHolding
   EXPECT_EQ(rows[6], "theft by servant");
 }
 
+TEST_F(ExtractionTest, ALawTableWithTwoFieldsOfOneNameIsReadByTheFirst) {
+  // Another tool's table: the act's lines in the first SYMPTOMS, a second SYMPTOMS left blank.
+  for (const char* table : {"bract3", "dact3249"}) {
+    rig.store.MAKETABLE(table, {{"SYMPTOMS", 'C', 254, 0}, {"ORGAN", 'C', 100, 0}, {"SYMPTOMS", 'C', 254, 0}});
+    rig.store.USETABLE(table);
+    for (const char* line : {"301. Culpable homicide", "302. Punishment for murder.--Whoever commits murder"}) {
+      rig.store.APPENDROW();
+      rig.store.WRITEFIELD("SYMPTOMS", line);
+    }
+  }
+  rig.store.CLOSEALLTABLES();
+  choosePair();
+  extract("IPC-302:punishment for murder", searchList("IPC-302:punishment for murder", "BNS-302:punishment for murder"));
+  const auto found = blocks();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].front(), "302. Punishment for murder.--Whoever commits murder");
+}
+
 TEST_F(ExtractionTest, ActWithoutOrganLeavesTheLegislationBlank) {
   testsupport::writeLawTable(rig.store, "bract3", {"murder"}, &kOldOrgan);
   testsupport::writeLawTable(rig.store, "dact3249", numbered("n", 60, {{60, "Murder"}}));

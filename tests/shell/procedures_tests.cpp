@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,6 +89,37 @@ TEST(StartAndEnd, FatalFailureIsLoggedAndLeavesTheWorkingTables) {
   EXPECT_LT(log.find("Called from IPCBNS("), log.find("Called from WINPROCCLAW("));
   EXPECT_LT(log.find("Called from WINPROCCLAW("), log.find("Called from COMPARECLAWS("));
   ASSERT_EQ(w.windows.count("error Program Error: *"), 1);
+}
+
+TEST(StartAndEnd, SearchListCutShortByAnotherProgramIsAReadErrorAtTheExtraction) {
+  World w;
+  testsupport::writeLawTable(w.store, "bract3", {"302. Punishment for murder.--Whoever commits murder"});
+  testsupport::writeLawTable(w.store, "dact3249", {"103. Punishment for murder.--Whoever commits murder"});
+  w.windows.onOpen("WDOCLAW", [](ScriptedWindows& s) {
+    s.press("B2");
+    s.press("B5");
+  });
+  w.windows.onOpen("WDOCLAWSYMLIS", [](ScriptedWindows& s) {
+    s.type("murder");
+    s.press("B1");
+    s.press("B3");
+  });
+  w.windows.onOpen("WDOHELPEDVIEWHD", [&](ScriptedWindows& s) {
+    const auto& rows = s.gridRows();
+    const auto at = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("IPC-302:"); });
+    ASSERT_NE(at, rows.end());
+    // While the user reads the list, another program cuts temp4 down to its first two rows.
+    fs::resize_file(w.dir / "temp4.dbf", 162 + 2 * 1701 + 1);
+    s.select(static_cast<int>(at - rows.begin()) + 1);
+    s.activateGrid();
+    s.press("B2");
+  });
+  EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+  const std::string log = testsupport::readBytes(w.dir / "ErrorLog.Htm");
+  EXPECT_NE(log.find("Read error: temp4.dbf"), std::string::npos) << log;
+  EXPECT_NE(log.find("Called from CLAWEXTRACT("), std::string::npos);
+  EXPECT_EQ(w.windows.count("error Program Error: *"), 1);
+  EXPECT_EQ(w.windows.count("edit *"), 0);
 }
 
 TEST(Highlights, OpensTheDocumentOrSaysItIsMissing) {

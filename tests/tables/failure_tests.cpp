@@ -16,31 +16,6 @@ namespace {
 using namespace tabletest;
 using tables::FatalError;
 
-// The failure a call throws; fails the test when it throws none.
-template <class F>
-FatalError failureOf(F&& f) {
-  try {
-    f();
-  } catch (const FatalError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no failure";
-  return FatalError("", 0, "none");
-}
-
-// A lock held through an open file description of our own, as another process would hold it.
-class OtherHolder {
- public:
-  OtherHolder(const std::filesystem::path& p, int op) : fd_(::open(p.c_str(), O_RDONLY | O_CLOEXEC)) {
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(::flock(fd_, op | LOCK_NB), 0);
-  }
-  ~OtherHolder() { ::close(fd_); }
-
- private:
-  int fd_;
-};
-
 class FailureTest : public StoreTest {
  protected:
   void makeT() {
@@ -289,45 +264,66 @@ TEST_F(FailureTest, OperationsOnAnEmptySlotAreWorkareaNotInUse) {
   store.CLOSEALLTABLES();  // nothing to close is no failure
 }
 
-TEST_F(FailureTest, ATableHeldElsewhereIsQuietlyNotOpened) {
+TEST_F(FailureTest, ATableHeldElsewhereInAnyWayIsQuietlyNotOpened) {
   makeT();
   store.MAKETABLE("other", {{"a", 'C', 1}});
-  store.USETABLE("other");
-  {
-    OtherHolder held(dir / "t.dbf", LOCK_EX);
-    store.USETABLE("T");
-    EXPECT_FALSE(store.isOpen());  // the previous table was closed first
+  for (Hold how : kAllHolds) {
+    SCOPED_TRACE(holdName(how));
+    store.USETABLE("other");
+    {
+      HeldElsewhere held(dir / "t.dbf", how);
+      store.USETABLE("T");
+      EXPECT_FALSE(store.isOpen());  // the previous table was closed first
+    }
+    store.USETABLE("t");
+    EXPECT_TRUE(store.isOpen());
+    store.CLOSEALLTABLES();
   }
+}
+
+TEST_F(FailureTest, ATableInTheSlotIsHeldAgainstEveryKindOfLock) {
+  makeT();
   store.USETABLE("t");
-  EXPECT_TRUE(store.isOpen());
-  // And a table in our slot is held against others.
+  for (Hold how : kAllHolds) EXPECT_FALSE(lockableElsewhere(dir / "t.dbf", how)) << holdName(how);
   tables::TableStore second(dir.path(), clock);
   second.USETABLE("t");
   EXPECT_FALSE(second.isOpen());
   EXPECT_EQ(failureOf([&] { second.MAKETABLE("t", {{"a", 'C', 1}}); }).description(), "Create error");
+  store.CLOSEALLTABLES();
+  for (Hold how : kAllHolds) EXPECT_TRUE(lockableElsewhere(dir / "t.dbf", how)) << holdName(how);
 }
 
-TEST_F(FailureTest, SourcesHeldElsewhereAppendNothing) {
+TEST_F(FailureTest, SourcesHeldExclusivelyAppendNothingWhileReadersDoNotStopThem) {
   makeT();
   put("in.txt", "line\r\n");
   store.MAKETABLE("w", {{"symptoms", 'C', 5}});
   store.USETABLE("w");
-  {
-    OtherHolder t(dir / "t.dbf", LOCK_EX);
-    OtherHolder txt(dir / "in.txt", LOCK_EX);
-    store.APPENDFROMTABLE("t");
-    store.IMPORTTEXTLINES("in");
-    EXPECT_EQ(store.ROWCOUNT(), 0);
+  std::int64_t rows = 0;
+  for (Hold how : kAllHolds) {
+    SCOPED_TRACE(holdName(how));
+    {
+      HeldElsewhere t(dir / "t.dbf", how);
+      HeldElsewhere txt(dir / "in.txt", how);
+      store.APPENDFROMTABLE("t");
+      store.IMPORTTEXTLINES("in");
+    }
+    if (!exclusive(how)) rows += 2;
+    EXPECT_EQ(store.ROWCOUNT(), rows);
     EXPECT_TRUE(store.isOpen());
   }
-  {
-    // Readers elsewhere do not stop the shared open.
-    OtherHolder t(dir / "t.dbf", LOCK_SH);
-    OtherHolder txt(dir / "in.txt", LOCK_SH);
-    store.APPENDFROMTABLE("t");
-    store.IMPORTTEXTLINES("in");
-    EXPECT_EQ(store.ROWCOUNT(), 2);
-  }
+}
+
+TEST_F(FailureTest, ASourceIsHeldSharedWhileItIsRead) {
+  makeT();
+  store.MAKETABLE("w", {{"symptoms", 'C', 5}});
+  store.USETABLE("w");
+  std::vector<std::string> refused, allowed;
+  store.APPENDFROMTABLE("t", [&](const tables::RowView&) {
+    for (Hold how : kAllHolds) (lockableElsewhere(dir / "t.dbf", how) ? allowed : refused).push_back(holdName(how));
+    return true;
+  });
+  EXPECT_EQ(refused, (std::vector<std::string>{"flock exclusive", "OFD write lock", "POSIX write lock"}));
+  EXPECT_EQ(allowed, (std::vector<std::string>{"flock shared", "OFD read lock", "POSIX read lock"}));
 }
 
 TEST_F(FailureTest, CreatingInAMissingDirectoryIsACreateError) {

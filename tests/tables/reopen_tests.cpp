@@ -1,9 +1,5 @@
 // Switching the slot between tables for every row, as the heading index does: every reopen
-// behaves as a fresh open of the file as it now stands.
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+// behaves as a fresh open of the file as our own work left it.
 
 #include <gtest/gtest.h>
 
@@ -27,13 +23,11 @@ class ReopenTest : public StoreTest {
     store.CLOSEALLTABLES();
   }
   std::string symptoms() { return text::trim(store.READFIELD("SYMPTOMS")); }
-  // Whether another open file description could take the table's lock now.
+  // Whether another program could now lock the table in whatever way it locks.
   bool lockableElsewhere(const std::string& name) {
-    int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return ok;
+    for (Hold how : kAllHolds)
+      if (!tabletest::lockableElsewhere(dir / name, how)) return false;
+    return true;
   }
 };
 

@@ -1,6 +1,11 @@
 #pragma once
 // A store in a fresh directory, and a builder for dBase files as other programs write them.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +18,138 @@
 namespace tabletest {
 
 inline constexpr tables::DateTime kChristmas{2025, 12, 25, 10, 0, 0};
+
+// The failure a call throws; fails the test when it throws none.
+template <class F>
+tables::FatalError failureOf(F&& f) {
+  try {
+    f();
+  } catch (const tables::FatalError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no failure";
+  return tables::FatalError("", 0, "none");
+}
+
+// The ways another program may hold a file: flock, open-file-description record locks (most
+// Linux programs lock that way, LibreOffice among them) and classic POSIX record locks.
+enum class Hold { FlockExclusive, FlockShared, OfdWrite, OfdRead, PosixWrite, PosixRead };
+
+inline bool exclusive(Hold h) { return h == Hold::FlockExclusive || h == Hold::OfdWrite || h == Hold::PosixWrite; }
+
+inline const char* holdName(Hold h) {
+  switch (h) {
+    case Hold::FlockExclusive: return "flock exclusive";
+    case Hold::FlockShared: return "flock shared";
+    case Hold::OfdWrite: return "OFD write lock";
+    case Hold::OfdRead: return "OFD read lock";
+    case Hold::PosixWrite: return "POSIX write lock";
+    case Hold::PosixRead: return "POSIX read lock";
+  }
+  return "?";
+}
+
+inline struct flock wholeFile(short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  return fl;
+}
+
+// A lock held elsewhere for the holder's lifetime. flock and OFD locks are taken through an open
+// file description of our own, which conflicts with the store's as another process's would;
+// POSIX locks by a child process, since a process's own record locks vanish as soon as it closes
+// any descriptor of the file (as the store does).
+class HeldElsewhere {
+ public:
+  HeldElsewhere(const std::filesystem::path& p, Hold how) {
+    if (how == Hold::PosixWrite || how == Hold::PosixRead) {
+      holdInChild(p, how == Hold::PosixWrite ? F_WRLCK : F_RDLCK);
+      return;
+    }
+    fd_ = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd_, 0) << p;
+    bool ok = false;
+    if (how == Hold::FlockExclusive || how == Hold::FlockShared) {
+      ok = ::flock(fd_, (how == Hold::FlockExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+    } else {
+      struct flock fl = wholeFile(how == Hold::OfdWrite ? F_WRLCK : F_RDLCK);
+      ok = ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+    }
+    EXPECT_TRUE(ok) << holdName(how) << " on " << p;
+  }
+  ~HeldElsewhere() {
+    if (fd_ >= 0) ::close(fd_);
+    if (child_ > 0) {
+      ::close(release_);  // the child sees end of file and leaves
+      int status = 0;
+      ::waitpid(child_, &status, 0);
+    }
+  }
+  HeldElsewhere(const HeldElsewhere&) = delete;
+  HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+
+ private:
+  void holdInChild(const std::filesystem::path& p, short type) {
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    child_ = ::fork();
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      int fd = ::open(p.c_str(), O_RDWR);
+      struct flock fl = wholeFile(type);
+      char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 1 : 0;
+      (void)!::write(ready[1], &ok, 1);
+      char c;
+      (void)!::read(release[0], &c, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char ok = 0;
+    EXPECT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(ok, 1) << "POSIX lock on " << p;
+  }
+
+  int fd_ = -1;
+  pid_t child_ = -1;
+  int release_ = -1;
+};
+
+// Whether another program could now take a lock of that kind on the file.
+inline bool lockableElsewhere(const std::filesystem::path& p, Hold how) {
+  int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << p;
+  bool ok = false;
+  switch (how) {
+    case Hold::FlockExclusive:
+    case Hold::FlockShared:
+      ok = ::flock(fd, (how == Hold::FlockExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+      break;
+    case Hold::OfdWrite:
+    case Hold::OfdRead:
+    case Hold::PosixWrite:
+    case Hold::PosixRead: {
+      // Asking takes nothing, so this process's descriptors stay out of it.
+      const bool write = how == Hold::OfdWrite || how == Hold::PosixWrite;
+      struct flock fl = wholeFile(write ? F_WRLCK : F_RDLCK);
+      const bool ofd = how == Hold::OfdWrite || how == Hold::OfdRead;
+      EXPECT_EQ(::fcntl(fd, ofd ? F_OFD_GETLK : F_GETLK, &fl), 0);
+      ok = fl.l_type == F_UNLCK;
+      break;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+inline constexpr Hold kAllHolds[] = {Hold::FlockExclusive, Hold::FlockShared, Hold::OfdWrite,
+                                     Hold::OfdRead,        Hold::PosixWrite,  Hold::PosixRead};
 
 class StoreTest : public ::testing::Test {
  protected:

@@ -1,0 +1,95 @@
+// Files that other programs cut short while the store works on them, and tables that other
+// programs made with two fields of one name.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/tables/store_fixture.h"
+
+namespace {
+
+using namespace tabletest;
+using tables::RowView;
+
+class OutsideTest : public StoreTest {
+ protected:
+  static constexpr std::uintmax_t kHeaderLen = 97;  // lawTable's: two fields, 0x0D alone
+  static constexpr std::uintmax_t kRowLen = 16;     // SYMPTOMS C(10), ORGAN C(5)
+
+  // A law table of n numbered lines, large enough to span many reads.
+  void lawRows(const std::string& name, int n) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= n; ++i) lines.push_back("line " + std::to_string(i));
+    put(name, dbf(lawTable(lines)));
+  }
+  // Another program cuts the file down to its header and `rows` rows.
+  void cut(const std::string& name, std::uintmax_t rows) {
+    std::filesystem::resize_file(dir / name, kHeaderLen + rows * kRowLen);
+  }
+};
+
+TEST_F(OutsideTest, TableCutShortDuringAScanIsAReadError) {
+  lawRows("law.dbf", 20000);
+  store.USETABLE("law");
+  int visited = 0;
+  tables::FatalError e = failureOf([&] {
+    store.LOCATEROW([&](const RowView& r) {
+      if (++visited == 3) cut("law.dbf", 5);
+      return r.fieldView("SYMPTOMS")[0] == 'x';
+    });
+  });
+  EXPECT_EQ(e.description(), "Read error");
+  EXPECT_EQ(e.subject(), "law.dbf");
+}
+
+TEST_F(OutsideTest, SourceCutShortWhileItIsAppendedIsAReadError) {
+  lawRows("law.dbf", 20000);
+  store.MAKETABLE("w", {{"symptoms", 'C', 10}});
+  store.USETABLE("w");
+  int visited = 0;
+  tables::FatalError e = failureOf([&] {
+    store.APPENDFROMTABLE("law", [&](const RowView&) {
+      if (++visited == 3) cut("law.dbf", 5);
+      return true;
+    });
+  });
+  EXPECT_EQ(e.description(), "Read error");
+  EXPECT_EQ(e.subject(), "law.dbf");
+}
+
+TEST_F(OutsideTest, TableCutShortWhileItWaitedOutOfTheSlotIsAReadErrorAtItsNextOpen) {
+  lawRows("law.dbf", 20000);
+  store.MAKETABLE("other", {{"a", 'C', 1}});
+  store.USETABLE("law");
+  store.GOTOROW(19000);
+  store.USETABLE("other");
+  cut("law.dbf", 2);
+  // The program goes on with its next procedure (the user's next action).
+  { tables::ProcFrame next("NEXT"); }
+  tables::FatalError e = failureOf([&] { store.USETABLE("law"); });
+  EXPECT_EQ(e.description(), "Read error");
+  EXPECT_EQ(e.subject(), "law.dbf");
+  EXPECT_FALSE(store.isOpen());
+}
+
+TEST_F(OutsideTest, TheFirstFieldOfANameIsTheOneReadWrittenAndAppended) {
+  DbfSpec twice;
+  twice.fields = {{"SYMPTOMS", 'C', 6, 0}, {"symptoms", 'C', 6, 0}};
+  twice.rows = {" first second"};
+  put("twice.dbf", dbf(twice));
+  store.USETABLE("twice");
+  EXPECT_EQ(store.READFIELD("SYMPTOMS"), "first ");
+  store.WRITEFIELD("symptoms", "one");
+  store.MAKETABLE("w", {{"symptoms", 'C', 6}});
+  store.USETABLE("w");
+  store.APPENDFROMTABLE("twice");
+  ASSERT_EQ(store.ROWCOUNT(), 1);
+  EXPECT_EQ(store.READFIELD("SYMPTOMS"), "one   ");
+  store.CLOSEALLTABLES();
+  EXPECT_EQ(bytes("twice.dbf").substr(32 + 2 * 32 + 2, 13), " one   second");
+}
+
+}  // namespace
