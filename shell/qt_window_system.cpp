@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -153,8 +155,39 @@ class Grid final : public QTableWidget {
   std::function<void()> onActivate_;
 };
 
+// Text wraps at word boundaries from the top; a line that does not fit whole is not shown at
+// all, only the first line is shown as far as it goes when the label is lower than the font.
+class Label final : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QRect area = contentsRect();
+    QTextLayout layout(text(), font(), this);
+    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    int shown = 0;
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(area.width());
+      line.setPosition(QPointF(0, y));
+      if (shown > 0 && y + line.height() > area.height()) break;
+      ++shown;
+      y += line.height();
+    }
+    layout.endLayout();
+    QPainter painter(this);
+    painter.setClipRect(area);
+    painter.setPen(palette().color(foregroundRole()));
+    for (int i = 0; i < shown; ++i) layout.lineAt(i).draw(&painter, area.topLeft());
+  }
+};
+
 QLabel* makeLabel(QWidget* parent, const ControlSpec& c) {
-  auto* label = new QLabel(parent);
+  auto* label = new Label(parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(platform::fromBytes(c.text));
   label->setFont(font(c.font, parent->font()));
@@ -316,6 +349,9 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
         header->setStretchLastSection(false);
         header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         grid->setColumnWidth(0, 700);
+        // The column is wider than the list area beside the scroll bar; scrolling by pixels
+        // brings all of it into view (by items there is nothing to scroll to).
+        grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         grid->setShowGrid(true);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);

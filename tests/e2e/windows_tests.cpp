@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QScreen>
+#include <QScrollBar>
+#include <cmath>
 
 #include "tests/e2e/qt_world.h"
 
@@ -85,6 +87,58 @@ TEST_F(Windows, DateLabelsShowTheOrderInForceAndTheDayName) {
     EXPECT_EQ(child<QLabel>(results, "L1")->text(), " Date: 25/12/2025");
     EXPECT_EQ(child<QLabel>(results, "L4")->text(), "Indian Penal Code (IPC)   Vs   Bharatiya Nyaya Sanhita (BNS)");
   });
+}
+
+// Whether any pixel of the image's row differs from the colour.
+bool inked(const QImage& image, int row, QColor back) {
+  for (int x = 0; x < image.width(); ++x)
+    if (QColor(image.pixel(x, row)) != back) return true;
+  return false;
+}
+
+TEST_F(Windows, LabelsShowNoPartOfALineThatDoesNotFitWhole) {
+  // The pair titles wrap in the results window's title label, which is one line high.
+  for (const char* title : {"Indian Penal Code 1860 (IPC)   Vs   The Bharatiya Nyaya Sanhita 2023 (BNS)",
+                            "Code of Criminal Procedure 1973 (CrPC)   Vs   The Bharatiya Nagarik Suraksha Sanhita 2023 (BNSS)",
+                            "Indian Evidence Act 1872 (IEA)   Vs   The Bharatiya Sakshya Adhiniyam 2023 (BSA)"}) {
+    SCOPED_TRACE(title);
+    w.state.NAMEDB = title;
+    openAndPlay(w, spec(kResultsWindow), [&](QWidget& results) {
+      QLabel* label = child<QLabel>(results, "L4");
+      const QImage shown = label->grab().toImage();
+      ASSERT_EQ(shown.height(), 22);
+      const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(label->font()).height()));
+      ASSERT_LT(lineHeight, shown.height());
+      bool firstLine = false;
+      for (int y = 0; y < lineHeight; ++y) firstLine = firstLine || inked(shown, y, QColor(255, 255, 0));
+      EXPECT_TRUE(firstLine);
+      for (int y = lineHeight; y < shown.height(); ++y) EXPECT_FALSE(inked(shown, y, QColor(255, 255, 0))) << "row " << y;
+    });
+  }
+  // A font taller than its label still shows the label's first line, as far as it goes.
+  w.state.NAMEDB = "Code of Criminal Procedure 1973 (CrPC)   Vs   The Bharatiya Nagarik Suraksha Sanhita 2023 (BNSS)";
+  openAndPlay(w, spec(kSectionListWindow), [&](QWidget& list) {
+    QLabel* label = child<QLabel>(list, "LABELPL1");
+    const QImage shown = label->grab().toImage();
+    bool any = false;
+    for (int y = 0; y < shown.height(); ++y) any = any || inked(shown, y, QColor(100, 149, 237));
+    EXPECT_TRUE(any);
+  });
+}
+
+TEST_F(Windows, TheWholeGridColumnCanBeScrolledIntoView) {
+  for (int i = 0; i < 40; ++i) rows.push_back("IPC-" + std::to_string(i) + ":a heading");
+  for (const char* name : {kSectionListWindow, kResultsWindow}) {
+    SCOPED_TRACE(name);
+    openAndPlay(w, spec(name), [&](QWidget& window) {
+      QTableWidget* grid = gridOf(window);
+      ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+      grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+      EXPECT_LE(grid->columnViewportPosition(0) + grid->columnWidth(0), grid->viewport()->width());
+      grid->horizontalScrollBar()->setValue(0);
+      EXPECT_EQ(grid->columnViewportPosition(0), 0);
+    });
+  }
 }
 
 void writeImage(const std::filesystem::path& file, int width, int height, QColor fill, const char* format) {
