@@ -82,6 +82,9 @@ QWidget* control(QWidget* window, const std::string& name) {
 
 // The window's frame: no close box, a close request goes to the exit button's action, and the
 // client area shrinks by the frame the platform draws so the outer size is the window's size.
+// Until the frame is known, Qt places the frame's corner; from then on the client area is
+// placed inside the known frame, since a window shown again reads as unframed for a moment
+// and Qt would place it by that.
 class WindowFrame final : public QWidget {
  public:
   WindowFrame(QSize outer, std::function<void()> onClose)
@@ -90,9 +93,10 @@ class WindowFrame final : public QWidget {
         onClose_(std::move(onClose)) {
     setFixedSize(outer_);
   }
+  // Where the frame's top-left corner goes.
   void placeAt(QPoint topLeft) {
     topLeft_ = topLeft;
-    move(topLeft_);
+    fit();
   }
 
  protected:
@@ -102,27 +106,45 @@ class WindowFrame final : public QWidget {
   }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
-    fitFrame();
+    fit();
   }
   void moveEvent(QMoveEvent* event) override {
     QWidget::moveEvent(event);
-    fitFrame();
+    // Once the manager has framed the window for the first time.
+    if (learnFrame()) fit();
+  }
+  void hideEvent(QHideEvent* event) override {
+    QWidget::hideEvent(event);
+    // It shows again where it was, also after the user has moved it.
+    if (!event->spontaneous() && !frame_.isNull())
+      topLeft_ = geometry().topLeft() - QPoint(frame_.left(), frame_.top());
   }
 
  private:
-  void fitFrame() {
-    QWindow* handle = windowHandle();
-    if (!handle) return;
-    const QMargins m = handle->frameMargins();
-    if (m == applied_) return;
-    applied_ = m;
-    setFixedSize(outer_.width() - m.left() - m.right(), outer_.height() - m.top() - m.bottom());
-    move(topLeft_);
+  // Whether the platform reports a frame other than the one known. A window that is being
+  // shown again reads as unframed until the manager has framed it anew: that is no news.
+  bool learnFrame() {
+    const QWindow* handle = windowHandle();
+    const QMargins m = handle ? handle->frameMargins() : QMargins();
+    if (m.isNull() || m == frame_) return false;
+    frame_ = m;
+    return true;
+  }
+  void fit() {
+    learnFrame();
+    if (frame_.isNull()) {
+      // Framing moves the client area by the frame's widths; that move tells us the frame.
+      if (pos() != topLeft_) move(topLeft_);
+      return;
+    }
+    const QRect client(topLeft_ + QPoint(frame_.left(), frame_.top()), outer_.shrunkBy(frame_));
+    if (size() != client.size()) setFixedSize(client.size());
+    if (geometry() != client) setGeometry(client);
   }
 
   QSize outer_;
   QPoint topLeft_;
-  QMargins applied_;
+  QMargins frame_;
   std::function<void()> onClose_;
 };
 

@@ -1,0 +1,135 @@
+// The real windows under a real window manager: the frames it draws around them and where it
+// puts them after each hide and show.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/qt_world.h"
+#include "tests/x11/x_session.h"
+
+void PrintTo(const QRect& r, std::ostream* os) {
+  *os << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
+}
+
+namespace x11test {
+namespace {
+
+using e2e::child;
+using e2e::click;
+using e2e::gridOf;
+using e2e::rowContaining;
+using shell::kMainWindow;
+using shell::kResultsWindow;
+using shell::kSectionListWindow;
+
+// The screen is 1280 x 1024: each window centred with its outer size.
+const QRect kMainFrame(240, 242, 800, 540);
+const QRect kListFrame(240, 252, 800, 520);
+
+struct Desktop : ::testing::Test {
+  e2e::QtWorld w;
+  XProbe x{qEnvironmentVariable("DISPLAY").toStdString()};
+
+  Desktop() { w.laws(); }
+
+  // Lets the program, the server and the window manager answer one another until what the
+  // manager shows stays the same.
+  void settle() {
+    ASSERT_TRUE(x.connected());
+    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(native, nullptr) << "not on xcb";
+    xcb_connection_t* qt = native->connection();
+    std::vector<std::pair<xcb_window_t, std::optional<QRect>>> last;
+    int same = 0;
+    for (int round = 0; round < 500 && same < 3; ++round) {
+      QCoreApplication::processEvents();
+      // Whatever the program asked of the server is done ...
+      std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+      // ... and the manager has seen it.
+      ASSERT_TRUE(x.pingWindowManager(5000)) << "the window manager does not answer";
+      QCoreApplication::processEvents();
+      std::vector<std::pair<xcb_window_t, std::optional<QRect>>> now;
+      for (xcb_window_t id : x.stacking()) now.emplace_back(id, x.frame(id));
+      same = now == last ? same + 1 : 0;
+      last = std::move(now);
+    }
+  }
+
+  void expectFrame(QWidget& window, const QRect& expected, const std::string& when) {
+    settle();
+    EXPECT_EQ(x.frame(static_cast<xcb_window_t>(window.winId())), expected)
+        << window.objectName().toStdString() << ", " << when;
+  }
+};
+
+TEST_F(Desktop, WindowsKeepTheirFrameAndPlaceThroughHidingAndShowing) {
+  testsupport::writeBytes(w.dir / "highkey.pdf", "%PDF-1.4\n");
+  w.onOpen(kMainWindow, [&](QWidget& main) {
+    expectFrame(main, kMainFrame, "first shown");
+    for (int i = 0; i < 3; ++i) {
+      click(main, "B1");  // Highlights: hidden and shown at once
+      expectFrame(main, kMainFrame, "after Highlights " + std::to_string(i + 1));
+    }
+    for (int i = 0; i < 2; ++i) {
+      click(main, "B2");
+      expectFrame(main, kMainFrame, "after the section list " + std::to_string(i + 1));
+    }
+    click(main, "B5");
+  });
+  for (int opening = 0; opening < 2; ++opening)
+    w.onOpen(kSectionListWindow, [&](QWidget& list) {
+      expectFrame(list, kListFrame, "first shown");
+      QTest::keyClicks(child<QLineEdit>(list, "text1"), "theft");
+      for (int i = 0; i < 3; ++i) {
+        click(list, "B1");
+        expectFrame(list, kListFrame, "after the results " + std::to_string(i + 1));
+      }
+      click(list, "B3");
+    });
+  for (int opening = 0; opening < 6; ++opening)
+    w.onOpen(kResultsWindow, [&, opening](QWidget& results) {
+      expectFrame(results, kListFrame, "first shown");
+      if (opening < 2) {
+        e2e::doubleClickRow(gridOf(results), rowContaining(gridOf(results), "IPC-378"));
+        expectFrame(results, kListFrame, "after an extraction");
+      }
+      click(results, "B2");
+    });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.documents.size(), 3u);
+  EXPECT_EQ(w.edited.size(), 4u);
+}
+
+TEST_F(Desktop, AWindowTheUserMovedShowsAgainWhereTheUserLeftIt) {
+  w.onOpen(kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
+  w.onOpen(kSectionListWindow, [&](QWidget& list) {
+    settle();
+    const auto id = static_cast<xcb_window_t>(list.winId());
+    // By its title bar, 60 to the left and 40 down.
+    x.drag(kListFrame.x() + 200, kListFrame.y() + 8, kListFrame.x() + 140, kListFrame.y() + 48);
+    settle();
+    const QRect moved = kListFrame.translated(-60, 40);
+    ASSERT_EQ(x.frame(id), moved) << "the drag moved the window";
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "theft");
+    for (int i = 0; i < 2; ++i) {
+      click(list, "B1");
+      expectFrame(list, moved, "after the results " + std::to_string(i + 1));
+    }
+    click(list, "B3");
+  });
+  w.onOpen(kResultsWindow, [&](QWidget& results) { click(results, "B2"); });
+  w.onOpen(kResultsWindow, [&](QWidget& results) { click(results, "B2"); });
+  EXPECT_EQ(w.run(), 0);
+}
+
+}  // namespace
+}  // namespace x11test
