@@ -22,6 +22,7 @@
 #include <limits>
 
 #include "platform/editor_window.h"
+#include "platform/message_box.h"
 #include "platform/qt_text.h"
 #include "tables/text.h"
 
@@ -487,10 +488,7 @@ QWidget* QtWindowSystem::owner() const {
 }
 
 void QtWindowSystem::message(const std::string& text) {
-  QMessageBox box(QMessageBox::Information, QString(), platform::fromBytes(text), QMessageBox::Ok, owner());
-  box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  // Modal to our active window only, so the console can still be closed meanwhile.
-  box.setWindowModality(Qt::WindowModal);
+  platform::MessageBox box(QMessageBox::Information, QString(), platform::fromBytes(text), owner());
   const QString shown = box.text();
   QTimer::singleShot(0, &box, [this, &box, shown] { Q_EMIT messageShown(&box, shown); });
   box.exec();
@@ -503,10 +501,7 @@ void QtWindowSystem::errorBox(const std::string& title, const std::string& text)
     QWidget* over = owner();
     for (const auto& w : failed_)
       if (!over && w->isVisible()) over = w.get();
-    QMessageBox box(QMessageBox::Critical, platform::fromBytes(title), platform::fromBytes(text), QMessageBox::Ok,
-                    over);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setWindowModality(Qt::WindowModal);
+    platform::MessageBox box(QMessageBox::Critical, platform::fromBytes(title), platform::fromBytes(text), over);
     const QString shown = box.text();
     QTimer::singleShot(0, &box, [this, &box, shown] { Q_EMIT messageShown(&box, shown); });
     box.exec();

@@ -71,6 +71,7 @@ class QtWorld {
   std::vector<bool> editedWithWindowVisible;
   std::vector<std::string> documents;  // documents handed to the desktop
   std::function<void(platform::EditorWindow&)> inEditor;  // the user's part in the editor
+  std::function<void(QMessageBox&)> inMessage;            // before the box is accepted
 
   QtWorld() {
     windows.setDocumentOpener([this](const std::filesystem::path& p) { documents.push_back(p.string()); });
@@ -78,6 +79,7 @@ class QtWorld {
     QObject::connect(&windows, &shell::QtWindowSystem::messageShown, [this](QMessageBox* box, const QString& text) {
       messages.push_back({text.toStdString(), anyVisible()});
       boxTitles.push_back(box->windowTitle().toStdString());
+      if (inMessage) inMessage(*box);
       box->button(QMessageBox::Ok)->click();
     });
     QObject::connect(&windows, &shell::QtWindowSystem::editorShown,

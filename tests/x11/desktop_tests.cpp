@@ -1,11 +1,12 @@
-// The real windows under a real window manager: the frames it draws around them and where it
-// puts them after each hide and show.
+// The real windows under a real window manager: the frames it draws around them, where it
+// puts them after each hide and show, and how it stacks the message boxes against the console.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -30,6 +31,25 @@ using e2e::rowContaining;
 using shell::kMainWindow;
 using shell::kResultsWindow;
 using shell::kSectionListWindow;
+
+// Notes a close request that reaches the widget, and keeps the widget from acting on it.
+class CloseCatcher : public QObject {
+ public:
+  explicit CloseCatcher(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+  ~CloseCatcher() override { widget_->removeEventFilter(this); }
+  bool caught = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != widget_ || event->type() != QEvent::Close) return false;
+    caught = true;
+    event->ignore();
+    return true;
+  }
+
+ private:
+  QWidget* widget_;
+};
 
 // The screen is 1280 x 1024: each window centred with its outer size.
 const QRect kMainFrame(240, 242, 800, 540);
@@ -68,6 +88,37 @@ struct Desktop : ::testing::Test {
     settle();
     EXPECT_EQ(x.frame(static_cast<xcb_window_t>(window.winId())), expected)
         << window.objectName().toStdString() << ", " << when;
+  }
+
+  // Whether `upper` stands above `lower` among the managed windows.
+  bool above(xcb_window_t upper, xcb_window_t lower) {
+    const std::vector<xcb_window_t> stack = x.stacking();
+    auto u = std::find(stack.begin(), stack.end(), upper), l = std::find(stack.begin(), stack.end(), lower);
+    return u != stack.end() && l != stack.end() && u > l;
+  }
+
+  xcb_window_t console() { return static_cast<xcb_window_t>(w.console.winId()); }
+
+  // The user clicks the console away from the box, then a pager raises it: the box stays on
+  // top through both, above the window it stands over too, if any.
+  void expectOnTopOfTheConsole(QMessageBox& box, QWidget* over) {
+    settle();
+    const auto boxId = static_cast<xcb_window_t>(box.winId());
+    const std::optional<QRect> boxFrame = x.frame(boxId), consoleFrame = x.frame(console());
+    ASSERT_TRUE(boxFrame && consoleFrame);
+    const QPoint spot(consoleFrame->left() + 20, consoleFrame->bottom() - 20);
+    ASSERT_FALSE(boxFrame->contains(spot));
+    x.click(spot.x(), spot.y());
+    settle();
+    EXPECT_EQ(x.activeWindow(), console()) << "the click reached the console";
+    EXPECT_TRUE(above(boxId, console())) << "after a click on the console";
+    x.requestActivate(console());
+    settle();
+    EXPECT_TRUE(above(boxId, console())) << "after the console was raised";
+    if (over) {
+      ASSERT_TRUE(x.frame(static_cast<xcb_window_t>(over->winId())));
+      EXPECT_TRUE(above(boxId, static_cast<xcb_window_t>(over->winId())));
+    }
   }
 };
 
@@ -129,6 +180,61 @@ TEST_F(Desktop, AWindowTheUserMovedShowsAgainWhereTheUserLeftIt) {
   w.onOpen(kResultsWindow, [&](QWidget& results) { click(results, "B2"); });
   w.onOpen(kResultsWindow, [&](QWidget& results) { click(results, "B2"); });
   EXPECT_EQ(w.run(), 0);
+}
+
+TEST_F(Desktop, MessageBoxesStayAboveTheConsoleWithNothingInTheirTitleBar) {
+  std::vector<std::string> checked;
+  bool consoleClosed = false;
+  w.inMessage = [&](QMessageBox& box) {
+    SCOPED_TRACE(box.text().toStdString());
+    expectOnTopOfTheConsole(box, nullptr);
+    EXPECT_EQ(x.title(static_cast<xcb_window_t>(box.winId())), "");
+    // The console's close box still reaches it while a box is up (it would end the process;
+    // here the close is only noted).
+    if (checked.empty()) {
+      CloseCatcher catcher(&w.console);
+      x.requestClose(console());
+      settle();
+      consoleClosed = catcher.caught;
+    }
+    checked.push_back(box.text().toStdString());
+  };
+  w.onOpen(kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
+  w.onOpen(kSectionListWindow, [&](QWidget& list) {
+    click(list, "B1");  // the search box holds only its blank
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "theft");
+    click(list, "B1");
+    click(list, "B3");
+  });
+  w.onOpen(kResultsWindow, [&](QWidget& results) {
+    e2e::doubleClickRow(gridOf(results), rowContaining(gridOf(results), "IPC-378"));
+    click(results, "B2");
+  });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_THAT(checked, testing::ElementsAre("No Search Rubric Selected!", "Extracted Pages are Saved in this Directory"));
+  EXPECT_TRUE(consoleClosed);
+}
+
+TEST_F(Desktop, FailureBoxStaysAboveTheConsoleAndTheWindowUnderItWithItsTitle) {
+  // Save List cannot create its report: a directory holds the name.
+  std::filesystem::create_directory(w.dir / "templist.txt");
+  int boxes = 0;
+  w.inMessage = [&](QMessageBox& box) {
+    ++boxes;
+    QWidget* results = box.parentWidget();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->objectName(), kResultsWindow);
+    expectOnTopOfTheConsole(box, results);
+    EXPECT_EQ(x.title(static_cast<xcb_window_t>(box.winId())), "Program Error");
+  };
+  w.onOpen(kMainWindow, [&](QWidget& main) { click(main, "B2"); });
+  w.onOpen(kSectionListWindow, [&](QWidget& list) {
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "theft");
+    click(list, "B1");
+  });
+  w.onOpen(kResultsWindow, [&](QWidget& results) { click(results, "B1"); });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(boxes, 1);
 }
 
 }  // namespace
