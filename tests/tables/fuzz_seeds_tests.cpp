@@ -1,4 +1,4 @@
-// Writes the fuzzers' seed corpus into $LAWCOMPARE_FUZZ_SEEDS/{table_open,import}.
+// Writes the fuzzers' seed corpus into $LAWCOMPARE_FUZZ_SEEDS/{table_open,import,road}.
 
 #include <cstdlib>
 
@@ -16,6 +16,7 @@ TEST(FuzzSeeds, WriteCorpus) {
   const std::filesystem::path root(target);
   std::filesystem::create_directories(root / "table_open");
   std::filesystem::create_directories(root / "import");
+  std::filesystem::create_directories(root / "road");
 
   // Tables as the store writes them.
   {
@@ -51,6 +52,36 @@ TEST(FuzzSeeds, WriteCorpus) {
   DbfSpec vfp = lawTable({"x"});
   vfp.byte0 = 0x30;
   testsupport::writeBytes(root / "table_open" / "variant_30.dbf", dbf(vfp));
+
+  // A pair of acts whose headings a search finds in both: the old table's length in two bytes,
+  // the byte that picks the word and the row, then both tables.
+  {
+    testsupport::TempDir dir;
+    tables::FixedClock clock(kChristmas);
+    tables::TableStore store(dir.path(), clock);
+    const std::vector<std::pair<const char*, std::vector<const char*>>> acts = {
+        {"old", {"THE INDIAN PENAL CODE", "299. Culpable homicide.--Whoever causes death", "302. Punishment for murder.--Whoever commits murder",
+                 "shall be punished with death", "378. Theft.--Whoever intends to take"}},
+        {"new", {"THE BHARATIYA NYAYA SANHITA", "100. Culpable homicide.--Whoever causes death",
+                 "103. Punishment for murder.--Whoever commits murder", "303. Theft.--Whoever intends to take"}},
+    };
+    std::string tables[2];
+    for (std::size_t i = 0; i < acts.size(); ++i) {
+      store.MAKETABLE(acts[i].first, {{"SYMPTOMS", 'C', 60}, {"ORGAN", 'C', 20}});
+      store.USETABLE(acts[i].first);
+      for (const char* line : acts[i].second) {
+        store.APPENDROW();
+        store.WRITEFIELD("SYMPTOMS", line);
+        store.WRITEFIELD("ORGAN", i == 0 ? "IPC 1860" : "BNS 2023");
+      }
+      store.CLOSEALLTABLES();
+      tables[i] = testsupport::readBytes(dir / (std::string(acts[i].first) + ".dbf"));
+    }
+    for (unsigned char choice : {1, 3, 8, 13}) {
+      std::string seed = le16(static_cast<unsigned>(tables[0].size())) + static_cast<char>(choice) + tables[0] + tables[1];
+      testsupport::writeBytes(root / "road" / ("pair_" + std::to_string(choice)), seed);
+    }
+  }
 
   const std::pair<const char*, std::string> texts[] = {
       {"crlf.txt", "\r\nAB\r\n\x1A"},

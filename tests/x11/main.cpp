@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
   qputenv("DISPLAY", session.display().c_str());
   qputenv("QT_QPA_PLATFORM", "xcb");
   qunsetenv("WAYLAND_DISPLAY");
+  // The private desktop has no session bus. Without an address Qt's D-Bus use would have libdbus
+  // try to launch one, which leaks an allocation when it fails.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   int result = 0;
   {
     QApplication app(argc, argv);
