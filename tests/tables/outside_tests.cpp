@@ -31,33 +31,39 @@ class OutsideTest : public StoreTest {
   }
 };
 
-TEST_F(OutsideTest, TableCutShortDuringAScanIsAReadError) {
-  lawRows("law.dbf", 20000);
-  store.USETABLE("law");
-  int visited = 0;
-  tables::FatalError e = failureOf([&] {
-    store.LOCATEROW([&](const RowView& r) {
-      if (++visited == 3) cut("law.dbf", 5);
-      return r.fieldView("SYMPTOMS")[0] == 'x';
+TEST_F(OutsideTest, TableCutShortWhileItIsReadIsAReadError) {
+  // Each reads the law table row by row and calls `row` on every row it reads.
+  using Reader = void (*)(tables::TableStore&, const tables::Condition& row);
+  struct Case {
+    const char* name;
+    Reader read;
+  } cases[] = {
+      {"locate in the slot",
+       [](tables::TableStore& s, const tables::Condition& row) {
+         s.USETABLE("law");
+         s.LOCATEROW(row);
+       }},
+      {"append from it",
+       [](tables::TableStore& s, const tables::Condition& row) {
+         s.MAKETABLE("w", {{"symptoms", 'C', 10}});
+         s.USETABLE("w");
+         s.APPENDFROMTABLE("law", row);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lawRows("law.dbf", 20000);
+    int visited = 0;
+    tables::FatalError e = failureOf([&] {
+      c.read(store, [&](const RowView& r) {
+        if (++visited == 3) cut("law.dbf", 5);
+        return r.fieldView("SYMPTOMS")[0] == 'x';
+      });
     });
-  });
-  EXPECT_EQ(e.description(), "Read error");
-  EXPECT_EQ(e.subject(), "law.dbf");
-}
-
-TEST_F(OutsideTest, SourceCutShortWhileItIsAppendedIsAReadError) {
-  lawRows("law.dbf", 20000);
-  store.MAKETABLE("w", {{"symptoms", 'C', 10}});
-  store.USETABLE("w");
-  int visited = 0;
-  tables::FatalError e = failureOf([&] {
-    store.APPENDFROMTABLE("law", [&](const RowView&) {
-      if (++visited == 3) cut("law.dbf", 5);
-      return true;
-    });
-  });
-  EXPECT_EQ(e.description(), "Read error");
-  EXPECT_EQ(e.subject(), "law.dbf");
+    EXPECT_EQ(e.description(), "Read error");
+    EXPECT_EQ(e.subject(), "law.dbf");
+    store.CLOSEALLTABLES();
+  }
 }
 
 TEST_F(OutsideTest, TableCutShortWhileItWaitedOutOfTheSlotIsAReadErrorAtItsNextOpen) {
