@@ -602,7 +602,7 @@ struct OpenTable {
 
   // The file's length as it stands: others may have changed a file we hold locked (truncate
   // ignores locks), and one cut below the rows we counted is a fatal "Read error".
-  void resize() {
+  void remeasure() {
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) throw failures::readError(file, osErr());
     const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -984,7 +984,7 @@ void TableStore::USETABLE(std::string_view name) {
     // Within one procedure only the store touches the tables it holds. Once another has begun,
     // the user may have worked for minutes, and other programs with them.
     if (k->sizedIn != ProcFrame::entered()) {
-      k->resize();
+      k->remeasure();
       k->sizedIn = ProcFrame::entered();
     }
     k->reopen();
