@@ -2,6 +2,7 @@
 // tables of the directory it is started in.
 
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   qtHandler = qInstallMessageHandler(whileStarting);
   QApplication app(argc, argv);
   qInstallMessageHandler(qtHandler);
+  // Qt has set the C locale from the environment; no number we write may follow it.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("lawcompare"));
   // Our windows are hidden and shown as the work goes; none of that ends the program.
   QApplication::setQuitOnLastWindowClosed(false);

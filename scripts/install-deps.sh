@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
           clang libclang-rt-14-dev fonts-dejavu-core fonts-liberation2
-          pkgconf libxcb1-dev libxcb-xtest0-dev xvfb openbox)
+          pkgconf libxcb1-dev libxcb-xtest0-dev xvfb openbox
+          locales)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,6 @@
 #include "shell/progress_screen.h"
 
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 namespace shell {
@@ -13,12 +13,12 @@ constexpr std::uint8_t kBlock = 0x2F;   // bright white on green
 constexpr const char* kBannerText = "      TAVROLIN QUELLMARK SYSTEM";
 constexpr const char* kMessage = "Pl.Wait..File Search Downloading in Progress...";
 
-// The value printed with two decimals, cut before the point: 96.999 shows as 97.
+// The value printed with two decimals, cut before the point: 96.999 shows as 97. Printed
+// without the C library's locale, which would write "10,00" and leave the decimals standing.
 std::string percentText(double value) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", value);
-  std::string s = buf;
-  s.erase(0, s.find_first_not_of(' '));
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+  std::string s(buf, ec == std::errc() ? end : buf);
   return s.substr(0, s.find('.'));
 }
 }  // namespace

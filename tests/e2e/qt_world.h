@@ -41,6 +41,17 @@ inline const std::vector<std::string> kNewAct = {
     "303. Theft.--Whoever, intending to take dishonestly any movable property",
 };
 
+// Waits for nothing and keeps the percentage line of every progress step.
+class StepLog final : public shell::KeyWait {
+ public:
+  bool waitForKey(int) override {
+    if (grid) lines.push_back(grid->rowText(16));
+    return false;
+  }
+  const platform::ConsoleGrid* grid = nullptr;
+  std::vector<std::string> lines;
+};
+
 struct Shown {
   std::string text;
   bool windowVisible = false;  // whether any of our windows was visible meanwhile
@@ -52,9 +63,9 @@ class QtWorld {
 
   testsupport::TempDir dir;
   tables::FixedClock clock{christmas()};
-  shell::NoWait noWait;
+  StepLog steps;
   int progressRuns = 0;
-  shell::Program program{dir.path(), clock, &noWait, [this] { ++progressRuns; }};
+  shell::Program program{dir.path(), clock, &steps, [this] { ++progressRuns; }};
   tables::TableStore& store = program.store;
   engine::AppState& state = program.state;
   platform::ConsoleGrid& grid = program.grid;
@@ -74,6 +85,7 @@ class QtWorld {
   std::function<void(QMessageBox&)> inMessage;            // before the box is accepted
 
   QtWorld() {
+    steps.grid = &grid;
     windows.setDocumentOpener([this](const std::filesystem::path& p) { documents.push_back(p.string()); });
     QObject::connect(&windows, &shell::QtWindowSystem::windowOpened, [this](const QString& name) { play(name); });
     QObject::connect(&windows, &shell::QtWindowSystem::messageShown, [this](QMessageBox* box, const QString& text) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/e2e/qt_world.h"
+#include "tests/support/locales.h"
 
 namespace e2e {
 namespace {
@@ -303,6 +304,74 @@ TEST(Road, TheConsoleTakesInputWhileBoxesAndTheEditorAreUpButTheResultsDoNot) {
   });
   EXPECT_EQ(w.run(), 0);
   EXPECT_THAT(keysSeen, ElementsAre(1u, 2u, 3u, 4u)) << "Save List, two extraction reports, the message";
+}
+
+// Everything the user sees of one whole road that is not a picture.
+struct RoadTrace {
+  std::string dateLabel, dayName;
+  std::vector<std::string> shown;  // each report as the editor opened it
+  std::string report;              // the extraction report left behind
+  std::vector<std::string> steps;  // the percentage line of every progress step
+  std::vector<std::string> console;
+  std::vector<std::string> messages;
+  std::vector<std::string> selected;  // the rows chosen in the grids
+};
+
+RoadTrace walkTheRoad() {
+  RoadTrace t;
+  QtWorld w;
+  w.laws();
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) {
+    t.dateLabel = child<QLabel>(main, "LABELREP2")->text().toStdString();
+    t.dayName = child<QLabel>(main, "LABELREP2")->toolTip().toStdString();
+    click(main, "B2");
+    click(main, "B5");
+  });
+  w.onOpen(shell::kSectionListWindow, [&](QWidget& list) {
+    // Capitals with an I: the Turkish locale lower-cases that to a dotless i.
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "PUNISHMENT For Murder");
+    click(list, "B1");
+    click(list, "B3");
+  });
+  w.onOpen(shell::kResultsWindow, [&](QWidget& results) {
+    click(results, "B1");
+    const int row = rowContaining(gridOf(results), "IPC-302");
+    ASSERT_GT(row, -1);
+    doubleClickRow(gridOf(results), row);
+    t.selected.push_back(selectedText(gridOf(results)));
+    click(results, "B2");
+  });
+  EXPECT_EQ(w.run(), 0);
+  t.shown = w.editedBytes;
+  t.report = testsupport::readBytes(w.dir / "Clawsect.prn");
+  t.steps = w.steps.lines;
+  for (int r = 0; r < w.grid.rows(); ++r) t.console.push_back(w.grid.rowText(r));
+  t.messages = w.messageTexts();
+  return t;
+}
+
+TEST(Road, RunsTheSameUnderLocalesThatWriteDecimalCommas) {
+  const RoadTrace inC = walkTheRoad();
+  ASSERT_EQ(inC.shown.size(), 3u);
+  ASSERT_EQ(inC.steps.size(), 7u * 35u);
+  EXPECT_EQ(inC.steps[0].substr(50, 16), "10 % Completed..");
+
+  testsupport::TempDir locales;
+  for (const char* name : testsupport::kCommaLocales) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(testsupport::buildLocale(locales.path(), name));
+    testsupport::LocaleScope scope(locales.path(), name);
+    ASSERT_TRUE(scope.ok());
+    const RoadTrace t = walkTheRoad();
+    EXPECT_EQ(t.dateLabel, inC.dateLabel);
+    EXPECT_EQ(t.dayName, inC.dayName);
+    EXPECT_EQ(t.shown, inC.shown);
+    EXPECT_EQ(t.report, inC.report);
+    EXPECT_EQ(t.steps, inC.steps);
+    EXPECT_EQ(t.console, inC.console);
+    EXPECT_EQ(t.messages, inC.messages);
+    EXPECT_EQ(t.selected, inC.selected);
+  }
 }
 
 }  // namespace

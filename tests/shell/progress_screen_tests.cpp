@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/support/locales.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -139,6 +143,29 @@ TEST(ProgressScreen, RunsInARowAndKeysGiveTheSamePicture) {
   EXPECT_EQ(picture(keyed), picture(once));
   EXPECT_EQ(twice.cursor(), once.cursor());
   EXPECT_EQ(keys.waits.size(), 35u);
+}
+
+TEST(ProgressScreen, DrawsTheSameUnderLocalesThatWriteDecimalCommas) {
+  ConsoleGrid inC;
+  SnapshotWait stepsInC(inC);
+  shell::ProgressScreen(inC, stepsInC).run();
+
+  testsupport::TempDir dir;
+  for (const char* name : testsupport::kCommaLocales) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(testsupport::buildLocale(dir.path(), name));
+    testsupport::LocaleScope scope(dir.path(), name);
+    ASSERT_TRUE(scope.ok());
+    char c[8];
+    std::snprintf(c, sizeof c, "%.1f", 0.5);
+    ASSERT_STREQ(c, "0,5") << "the locale writes a decimal comma";
+
+    ConsoleGrid g;
+    SnapshotWait steps(g);
+    shell::ProgressScreen(g, steps).run();
+    EXPECT_EQ(steps.percentLines, stepsInC.percentLines);
+    EXPECT_EQ(picture(g), picture(inC));
+  }
 }
 
 }  // namespace
