@@ -5,10 +5,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <fstream>
-#include <iterator>
 
+#include "platform/local_files.h"
 #include "platform/qt_text.h"
 
 namespace platform {
@@ -23,6 +23,19 @@ EditorText decodeEditorText(const std::string& bytes) {
   return out;
 }
 
+QString unheldCharacters(const QString& text, bool utf8) {
+  QString unheld;
+  if (utf8) return unheld;
+  QList<char32_t> seen;
+  for (const auto u : text.toUcs4()) {
+    const auto c = static_cast<char32_t>(u);
+    if (c <= 0xFF || seen.contains(c)) continue;
+    seen.append(c);
+    unheld += QString::fromUcs4(&c, 1);
+  }
+  return unheld;
+}
+
 std::string encodeEditorText(const QString& text, bool crlf, bool utf8) {
   QString t = text;
   if (crlf) t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
@@ -34,18 +47,17 @@ std::string encodeEditorText(const QString& text, bool crlf, bool utf8) {
 }
 
 namespace {
-bool readFile(const std::filesystem::path& file, std::string& bytes) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool writeFile(const std::filesystem::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+// "क्ष" => "क ् ष": a few of them, spaced so each can be seen.
+QString listed(const QString& characters) {
+  constexpr int kShown = 20;
+  const auto all = characters.toUcs4();
+  QStringList parts;
+  for (qsizetype i = 0; i < all.size() && i < kShown; ++i) {
+    const auto c = static_cast<char32_t>(all[i]);
+    parts << QString::fromUcs4(&c, 1);
+  }
+  if (all.size() > kShown) parts << QStringLiteral("...");
+  return parts.join(QLatin1Char(' '));
 }
 }  // namespace
 
@@ -77,7 +89,7 @@ EditorWindow::EditorWindow(std::filesystem::path file, QWidget* parent) : QDialo
   resize(900, 600);
 
   // A file that cannot be read (it may not exist yet) opens empty; Save creates it.
-  readFile(file_, original_);
+  readLocalFile(file_, original_);
   style_ = decodeEditorText(original_);
   if (original_.empty()) style_.crlf = true;  // new text gets the reports' line ends
   editor_->setPlainText(style_.text);
@@ -97,10 +109,23 @@ bool EditorWindow::save() {
     QString text = editor_->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QChar('\n'));
     text.replace(QChar::LineSeparator, QChar('\n'));
+    // The file's other bytes are Latin-1 text read back into later reports as they stand:
+    // rather than change the encoding under them, text it cannot hold is refused.
+    const QString unheld = unheldCharacters(text, style_.utf8);
+    if (!unheld.isEmpty()) {
+      ask(QMessageBox::Warning,
+          tr("Not saved. This file is Latin-1 text, which cannot hold these characters:\n%1\n"
+             "Remove or replace them, then save again.")
+              .arg(listed(unheld)),
+          QMessageBox::Ok);
+      return false;
+    }
     bytes = encodeEditorText(text, style_.crlf, style_.utf8);
   }
-  if (!writeFile(file_, bytes)) {
-    QMessageBox::warning(this, windowTitle(), tr("The file could not be saved."));
+  if (const int error = replaceLocalFile(file_, bytes); error != 0) {
+    ask(QMessageBox::Warning,
+        tr("The file could not be saved: %1.\nThe file is as it was before.").arg(errorText(error)),
+        QMessageBox::Ok);
     return false;
   }
   original_ = std::move(bytes);
@@ -110,8 +135,8 @@ bool EditorWindow::save() {
 
 bool EditorWindow::confirmClose() {
   if (!editor_->document()->isModified()) return true;
-  auto answer = QMessageBox::question(this, windowTitle(), tr("Save the changes?"),
-                                      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  const auto answer = ask(QMessageBox::Question, tr("Save the changes?"),
+                          QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   if (answer == QMessageBox::Save) return save();
   return answer == QMessageBox::Discard;
 }
@@ -120,8 +145,17 @@ void EditorWindow::reject() {
   if (confirmClose()) QDialog::reject();
 }
 
+QMessageBox::StandardButton EditorWindow::ask(QMessageBox::Icon icon, const QString& text,
+                                              QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, windowTitle(), text, buttons, this);
+  QTimer::singleShot(0, &box, [this, &box, text] { Q_EMIT boxShown(&box, text); });
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  return clicked ? box.standardButton(clicked) : QMessageBox::Cancel;
+}
+
 void EditorWindow::updateTitle() {
-  QString name = QString::fromStdString(file_.filename().string());
+  QString name = displayPath(file_.filename());
   setWindowTitle((editor_->document()->isModified() ? QStringLiteral("*") : QString()) + name);
 }
 

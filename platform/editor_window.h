@@ -2,8 +2,11 @@
 // The text editor the reports are shown in: a modal window with a plain-text editor, Save and
 // Close. A file saved unchanged is written back byte for byte; edited text keeps the file's
 // line ends (CR LF or LF) and its encoding (UTF-8 when the file was valid UTF-8, else Latin-1).
+// Text the file's encoding cannot hold is not saved: the user is told which characters, and
+// the window stays open with the text. A save replaces the file whole or not at all.
 
 #include <QDialog>
+#include <QMessageBox>
 #include <filesystem>
 #include <string>
 
@@ -20,7 +23,10 @@ struct EditorText {
 
 // "\r\nA\r\n\x1a" => {"\nA\n\x1a", crlf, utf8}. A CR that is not followed by LF stays in the text.
 EditorText decodeEditorText(const std::string& bytes);
-// Back to bytes in the given style; characters Latin-1 cannot hold become "?".
+// The characters of `text` the encoding cannot hold, each once, in the order they first come;
+// empty when it holds them all (UTF-8 holds every one).
+QString unheldCharacters(const QString& text, bool utf8);
+// Back to bytes in the given style; any character unheldCharacters names becomes "?".
 std::string encodeEditorText(const QString& text, bool crlf, bool utf8);
 
 class EditorWindow : public QDialog {
@@ -39,7 +45,12 @@ class EditorWindow : public QDialog {
   // Close, Escape and the close box all come here.
   void reject() override;
 
+ Q_SIGNALS:
+  // A box of the editor's own is up (fired from inside its event loop), so a test can answer it.
+  void boxShown(QMessageBox* box, const QString& text);
+
  private:
+  QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons);
   // Whether the window may close: unsaved changes are saved or dropped as the user says.
   bool confirmClose();
   void updateTitle();

@@ -11,11 +11,12 @@ namespace testsupport {
 
 class TempDir {
  public:
-  TempDir() {
+  // `tag` goes into the directory's name as bytes, for tests of names that are not UTF-8.
+  explicit TempDir(const std::string& tag = {}) {
     std::random_device rd;
     auto base = std::filesystem::temp_directory_path();
     for (;;) {
-      path_ = base / ("lawcompare-test-" + std::to_string(rd()));
+      path_ = base / ("lawcompare-test-" + tag + std::to_string(rd()));
       if (std::filesystem::create_directory(path_)) break;
     }
   }
@@ -32,6 +33,9 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A directory name as a Latin-1 system writes "café": the byte 0xE9 is not UTF-8.
+inline const std::string kNotUtf8 = "caf\xe9-";
 
 inline std::string readBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

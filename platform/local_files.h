@@ -1,0 +1,32 @@
+#pragma once
+// Local files at the toolkit boundary. This Qt decodes file names as UTF-8 and turns any other
+// byte into U+FFFD, and encodes them back as such, so a path under a directory whose name is not
+// UTF-8 cannot be named to Qt at all. Files are therefore read and written here by their bytes,
+// and documents are handed to the desktop as file URLs percent-encoded from those bytes.
+
+#include <QString>
+#include <QUrl>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// The whole of a regular file; false when it is missing, not a regular file or unreadable.
+bool readLocalFile(const std::filesystem::path& file, std::string& bytes);
+
+// Replaces the file with `bytes` in one step: written in full beside it under a name of its
+// own, then renamed over it, so a write that fails (a full disk) leaves the file as it was. A
+// symbolic link of that name is replaced, never written through. 0, or the failed step's errno.
+int replaceLocalFile(const std::filesystem::path& file, const std::string& bytes);
+
+// "/tmp/caf\xE9/highkey.pdf" => "file:///tmp/caf%E9/highkey.pdf"; relative paths are made
+// absolute first.
+QUrl localFileUrl(const std::filesystem::path& file);
+
+// A path as text for people to read: its bytes as UTF-8 where they are, else as Latin-1.
+QString displayPath(const std::filesystem::path& file);
+
+// The system's English description of an errno ("No space left on device"), whatever the locale.
+QString errorText(int error);
+
+}  // namespace platform
