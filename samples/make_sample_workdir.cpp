@@ -5,6 +5,7 @@
 //
 // Writes only into OUTPUT_DIR. Runs without a display (offscreen platform).
 
+#include <QBuffer>
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
@@ -87,11 +88,22 @@ void writeLawTables(const fs::path& out, const fs::path& actsDir) {
   }
 }
 
+// Files are written by their bytes: Qt cannot name a path whose bytes are not UTF-8.
+void writeBytes(const fs::path& file, const QByteArray& data) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(data.constData(), data.size());
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
 // Pure black is the window's see-through colour, so the backgrounds are exactly (0,0,0).
 // Quality 100 keeps flat black blocks black after compression.
 void saveJpeg(const QImage& image, const fs::path& file) {
-  if (!image.save(QString::fromStdString(file.string()), "JPG", 100))
-    throw std::runtime_error("cannot write " + file.string());
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "JPG", 100)) throw std::runtime_error("cannot write " + file.string());
+  writeBytes(file, data);
 }
 
 // The scales of justice on a roundel, 300 x 150.
@@ -170,7 +182,10 @@ QImage drawP58() {
 
 // One A4 page of the main changes, in our own words.
 void writeHighlights(const fs::path& file) {
-  QPdfWriter pdf(QString::fromStdString(file.string()));
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter pdf(&buffer);
   pdf.setPageSize(QPageSize(QPageSize::A4));
   pdf.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
   pdf.setResolution(300);
@@ -251,7 +266,8 @@ void writeHighlights(const fs::path& file) {
             QStringLiteral("A short overview for the sample working directory. It is no statement "
                            "of the law; read the Acts themselves."),
             0);
-  p.end();
+  if (!p.end()) throw std::runtime_error("cannot write " + file.string());
+  writeBytes(file, data);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <limits>
 
 #include "platform/editor_window.h"
+#include "platform/local_files.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
 #include "tables/text.h"
@@ -231,9 +232,7 @@ QLabel* makeLabel(QWidget* parent, const ControlSpec& c) {
 
 QtWindowSystem::QtWindowSystem(std::function<std::filesystem::path(const std::string&)> resolve, QObject* parent)
     : QObject(parent), resolve_(std::move(resolve)) {
-  openDocument_ = [](const std::filesystem::path& file) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-  };
+  openDocument_ = [](const std::filesystem::path& file) { QDesktopServices::openUrl(platform::localFileUrl(file)); };
 }
 
 QtWindowSystem::~QtWindowSystem() = default;
@@ -303,12 +302,11 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
       case ControlKind::Picture: {
         auto* picture = new QLabel(frame);
         picture->setFocusPolicy(Qt::NoFocus);
+        // Read by its bytes: Qt cannot name a file under a directory whose name is not UTF-8.
         QImage image;
-        if (resolve_) {
-          const std::filesystem::path path = resolve_(c.pictureFile);
-          std::error_code ec;
-          if (std::filesystem::is_regular_file(path, ec)) image.load(QString::fromStdString(path.string()));
-        }
+        std::string bytes;
+        if (resolve_ && platform::readLocalFile(resolve_(c.pictureFile), bytes))
+          image.loadFromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
         const QSize size = image.isNull() ? QSize(0, 0) : fittedSize(c.width, c.height, image.width(), image.height());
         if (!size.isEmpty()) {
           QImage shown =
@@ -529,7 +527,7 @@ std::string QtWindowSystem::selectedRowText(const std::string& window, const std
 
 void QtWindowSystem::editFile(const std::filesystem::path& file) {
   platform::EditorWindow editor(file, owner());
-  const QString path = QString::fromStdString(file.string());
+  const QString path = platform::displayPath(file);
   QTimer::singleShot(0, &editor, [this, &editor, path] { Q_EMIT editorShown(&editor, path); });
   editor.exec();
   rethrowPending();
@@ -540,7 +538,7 @@ void QtWindowSystem::openDocument(const std::filesystem::path& file) {
   std::filesystem::path absolute = std::filesystem::absolute(file, ec);
   if (ec) absolute = file;
   if (openDocument_) openDocument_(absolute);
-  Q_EMIT documentOpened(QString::fromStdString(absolute.string()));
+  Q_EMIT documentOpened(platform::displayPath(absolute));
 }
 
 }  // namespace shell

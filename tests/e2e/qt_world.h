@@ -84,7 +84,8 @@ class QtWorld {
   std::function<void(platform::EditorWindow&)> inEditor;  // the user's part in the editor
   std::function<void(QMessageBox&)> inMessage;            // before the box is accepted
 
-  QtWorld() {
+  // dirTag: bytes for the working directory's name (testsupport::kNotUtf8).
+  explicit QtWorld(const std::string& dirTag = {}) : dir(dirTag) {
     steps.grid = &grid;
     windows.setDocumentOpener([this](const std::filesystem::path& p) { documents.push_back(p.string()); });
     QObject::connect(&windows, &shell::QtWindowSystem::windowOpened, [this](const QString& name) { play(name); });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -9,6 +11,7 @@
 #include <QScrollBar>
 #include <cmath>
 
+#include "platform/qt_text.h"
 #include "tests/e2e/qt_world.h"
 
 namespace e2e {
@@ -144,7 +147,11 @@ TEST_F(Windows, TheWholeGridColumnCanBeScrolledIntoView) {
 void writeImage(const std::filesystem::path& file, int width, int height, QColor fill, const char* format) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(fill);
-  ASSERT_TRUE(image.save(QString::fromStdString(file.string()), format));
+  QByteArray data;
+  QBuffer buffer(&data);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(image.save(&buffer, format));
+  testsupport::writeBytes(file, data.toStdString());
 }
 
 TEST_F(Windows, PicturesAreFittedIntoTheirBoxesWithBlackShownInTheBackColour) {
@@ -162,6 +169,39 @@ TEST_F(Windows, PicturesAreFittedIntoTheirBoxesWithBlackShownInTheBackColour) {
     // No ".JPG" in the directory: patcas is empty and of no size.
     EXPECT_EQ(child<QLabel>(main, "patcas")->size(), QSize(0, 0));
   });
+}
+
+// Where the desktop would open a file URL.
+class FileUrls : public QObject {
+  Q_OBJECT
+
+ public:
+  FileUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+  ~FileUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  std::vector<QByteArray> opened;
+
+ public Q_SLOTS:
+  void open(const QUrl& url) { opened.push_back(url.toEncoded()); }
+};
+
+TEST(NotUtf8Directory, PicturesShowAndTheDocumentGoesToTheDesktopByItsBytes) {
+  QtWorld w(testsupport::kNotUtf8);
+  ASSERT_FALSE(platform::isValidUtf8(w.dir.path().native()));
+  writeImage(w.dir / "P58.jpg", 400, 300, QColor(200, 30, 30), "JPG");
+  writeImage(w.dir / "Master.JPG", 300, 200, QColor(30, 200, 30), "PNG");
+  openAndPlay(w, shell::mainWindowSpec(w.state, christmas()), [&](QWidget& main) {
+    EXPECT_EQ(child<QLabel>(main, "P58")->geometry(), QRect(600, 70, 180, 135));
+    EXPECT_EQ(child<QLabel>(main, "Master")->geometry(), QRect(15, 10, 75, 50));
+  });
+
+  // The desktop's own open action, not the test's recorder.
+  FileUrls desktop;
+  shell::QtWindowSystem windows([](const std::string& name) { return std::filesystem::path(name); });
+  windows.openDocument(w.dir / "highkey.pdf");
+  const std::string raw = (w.dir / "highkey.pdf").native();
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0], "file://" + QByteArray(raw.data(), static_cast<qsizetype>(raw.size())).toPercentEncoding("/"));
+  EXPECT_TRUE(desktop.opened[0].contains("caf%E9-")) << desktop.opened[0].toStdString();
 }
 
 TEST(PictureRule, FitsByTheBoxHeightUnlessTooWide) {
@@ -253,3 +293,5 @@ TEST_F(Windows, GridSelectsRowOneKeepsBytesAndClearsOnAClickBelowTheRows) {
 
 }  // namespace
 }  // namespace e2e
+
+#include "windows_tests.moc"
