@@ -70,7 +70,8 @@ void ConsoleWindow::paintEvent(QPaintEvent*) {
   painter.setFont(font_);
   const int rows = grid_.rows(), cols = grid_.columns();
   for (int r = 0; r < rows; ++r) {
-    // Runs of one attribute are painted together: far fewer calls than one per cell.
+    // A run of one attribute gets its background in one fill; its characters are drawn one
+    // per cell, so each stays in its column whatever the font's own spacing.
     int c = 0;
     while (c < cols) {
       const std::uint8_t attr = grid_.cell(r, c).attr;

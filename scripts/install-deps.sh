@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; does nothing when all are there.
+# Installs the Debian packages that are missing; does nothing when all are there.
+#   install-deps.sh program   what the program needs to build and run
+#   install-deps.sh [all]     that, and what the tests, benchmarks, fuzzers and desktop tests need
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev fonts-dejavu-core fonts-liberation2
-          pkgconf libxcb1-dev libxcb-xtest0-dev xvfb openbox
-          locales)
+program=(cmake ninja-build g++ qt6-base-dev pkgconf libxcb1-dev fonts-dejavu-core fonts-liberation2)
+testing=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libxcb-xtest0-dev xvfb openbox
+         locales)
+
+case "${1:-all}" in
+  program) packages=("${program[@]}") ;;
+  all) packages=("${program[@]}" "${testing[@]}") ;;
+  *) echo "usage: $0 [program|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,12 +12,19 @@ constexpr Rgb kLabelBack{245, 235, 176};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kPureBlue{0, 0, 255};
 
+void place(ControlSpec& c, int left, int top, int w, int h) {
+  c.left = left;
+  c.top = top;
+  c.width = w;
+  c.height = h;
+}
+
 ControlSpec picture(std::string name, int left, int top, int w, int h, std::string file, Rgb back,
                     std::string tooltip) {
   ControlSpec c;
   c.name = std::move(name);
   c.kind = ControlKind::Picture;
-  c.left = left, c.top = top, c.width = w, c.height = h;
+  place(c, left, top, w, h);
   c.pictureFile = std::move(file);
   c.back = back;
   c.tooltip = std::move(tooltip);
@@ -29,7 +36,7 @@ ControlSpec label(std::string name, int left, int top, int w, int h, std::string
   ControlSpec c;
   c.name = std::move(name);
   c.kind = ControlKind::Label;
-  c.left = left, c.top = top, c.width = w, c.height = h;
+  place(c, left, top, w, h);
   c.text = std::move(text);
   c.font = std::move(font);
   c.back = back;
@@ -44,7 +51,7 @@ ControlSpec button(std::string name, int left, int top, int w, int h, std::strin
   ControlSpec c;
   c.name = std::move(name);
   c.kind = ControlKind::Button;
-  c.left = left, c.top = top, c.width = w, c.height = h;
+  place(c, left, top, w, h);
   c.text = std::move(text);
   c.font = std::move(font);
   c.action = action;
@@ -55,7 +62,7 @@ ControlSpec grid(int height, std::string header, Rgb back, const engine::GridRow
   ControlSpec c;
   c.name = "GridPL";
   c.kind = ControlKind::Grid;
-  c.left = 50, c.top = 135, c.width = 700, c.height = height;
+  place(c, 50, 135, 700, height);
   c.text = std::move(header);
   c.font = {"CONSOLAS", 12, true};
   c.back = back;
@@ -91,7 +98,8 @@ WindowSpec mainWindowSpec(const engine::AppState& state, const tables::DateTime&
   WindowSpec w;
   w.name = kMainWindow;
   w.caption = "Tavrolin System";
-  w.width = 800, w.height = 540;
+  w.width = 800;
+  w.height = 540;
   w.defaultFont = {"COOPER BLACK", 11, false};
   const FontSpec consolas10{"CONSOLAS", 10, true};
   const FontSpec consolas13{"CONSOLAS", 13, true};
@@ -120,14 +128,15 @@ WindowSpec sectionListWindowSpec(const engine::AppState& state, const tables::Da
   WindowSpec w;
   w.name = kSectionListWindow;
   w.caption = "Legal  Expert System";
-  w.width = 800, w.height = 520;
+  w.width = 800;
+  w.height = 520;
   w.defaultFont = {"CONSOLAS", 11, false};
   const FontSpec consolas10{"CONSOLAS", 10, true};
   const FontSpec consolas12{"CONSOLAS", 12, true};
   ControlSpec search;
   search.name = "text1";
   search.kind = ControlKind::TextBox;
-  search.left = 300, search.top = 45, search.width = 210, search.height = 24;
+  place(search, 300, 45, 210, 24);
   search.text = " ";
   w.controls = {
       picture("Master", 15, 10, 100, 50, "Master.JPG", kPureBlue, "India, That is Bharat"),
@@ -151,7 +160,8 @@ WindowSpec resultsWindowSpec(const engine::AppState& state, const tables::DateTi
   WindowSpec w;
   w.name = kResultsWindow;
   w.caption = "Legal Quellmark System";
-  w.width = 800, w.height = 520;
+  w.width = 800;
+  w.height = 520;
   w.defaultFont = {"CONSOLAS", 11, false};
   const FontSpec consolas10{"CONSOLAS", 10, true};
   const FontSpec consolas12{"CONSOLAS", 12, true};

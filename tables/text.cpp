@@ -42,10 +42,4 @@ bool prefixMatch(std::string_view earlier, std::string_view newer) {
   return earlier.substr(0, newer.size()) == newer;
 }
 
-std::string fit(std::string_view s, std::size_t width) {
-  std::string r(s.substr(0, width));
-  r.resize(width, ' ');
-  return r;
-}
-
 }  // namespace text

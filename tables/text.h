@@ -23,7 +23,4 @@ bool contains(std::string_view haystack, std::string_view needle);
 // Every text matches the empty text.
 bool prefixMatch(std::string_view earlier, std::string_view newer);
 
-// Cut to width or pad with blanks, as a character field stores a value.
-std::string fit(std::string_view s, std::size_t width);
-
 }  // namespace text

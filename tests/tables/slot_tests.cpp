@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/tables/allocation_count.h"
 #include "tests/tables/store_fixture.h"
 
 namespace {
@@ -195,12 +196,25 @@ TEST_F(SlotTest, EmptySlotAnswersQuestions) {
 }
 
 TEST_F(SlotTest, ConditionsReadFieldsWithoutCopies) {
-  makeRows(2);
-  store.LOCATEROW([](const RowView& r) {
-    std::string_view v = r.fieldView("INDX");
-    return v.size() == 4 && r.fieldView("symptoms").substr(0, 2) == "r2" && !r.deleted();
-  });
-  EXPECT_EQ(store.ROWNUMBER(), 2);
+  // SYMPTOMS is 1000 wide, so a copy of it cannot hide in a string's inline buffer.
+  makeRows(3);
+  store.GOTOROW(2);
+  store.WRITEFIELD("indx", "kept");  // the changed row is read from the slot, the others from the file
+  std::size_t allocated = 0;
+  int visited = 0;
+  auto wanted = [&](const RowView& r) {
+    const std::size_t before = tabletest::allocationsSoFar();
+    const bool match = r.fieldView("SYMPTOMS").substr(0, 2) == "r3" && r.fieldView("Indx").size() == 4 && !r.deleted();
+    allocated += tabletest::allocationsSoFar() - before;
+    ++visited;
+    return match;
+  };
+  store.LOCATEROW(wanted);
+  EXPECT_EQ(store.ROWNUMBER(), 3);
+  store.DELETEROWS(wanted);
+  EXPECT_EQ(deletionMarks(), "..*");
+  EXPECT_EQ(visited, 6);
+  EXPECT_EQ(allocated, 0u);
 }
 
 }  // namespace

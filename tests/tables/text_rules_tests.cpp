@@ -34,10 +34,4 @@ TEST(TextRules, PrefixRuleStoredTextOnTheLeft) {
   EXPECT_FALSE(text::prefixMatch("Abc", "abc"));
 }
 
-TEST(TextRules, FitCutsOrPads) {
-  EXPECT_EQ(text::fit("abcdef", 3), "abc");
-  EXPECT_EQ(text::fit("ab", 4), "ab  ");
-  EXPECT_EQ(text::fit("", 2), "  ");
-}
-
 }  // namespace

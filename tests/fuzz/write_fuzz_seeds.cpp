@@ -1,8 +1,7 @@
-// Writes the fuzzers' seed corpus into $LAWCOMPARE_FUZZ_SEEDS/{table_open,import,road}.
+// Writes the fuzzers' seed corpus into <folder>/{table_open,import,road}.
 
-#include <cstdlib>
-
-#include <gtest/gtest.h>
+#include <exception>
+#include <iostream>
 
 #include "tests/tables/store_fixture.h"
 
@@ -10,10 +9,7 @@ namespace {
 
 using namespace tabletest;
 
-TEST(FuzzSeeds, WriteCorpus) {
-  const char* target = std::getenv("LAWCOMPARE_FUZZ_SEEDS");
-  if (target == nullptr || *target == '\0') GTEST_SKIP() << "LAWCOMPARE_FUZZ_SEEDS not set";
-  const std::filesystem::path root(target);
+void writeSeeds(const std::filesystem::path& root) {
   std::filesystem::create_directories(root / "table_open");
   std::filesystem::create_directories(root / "import");
   std::filesystem::create_directories(root / "road");
@@ -94,3 +90,17 @@ TEST(FuzzSeeds, WriteCorpus) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: " << argv[0] << " <folder>\n";
+    return 2;
+  }
+  try {
+    writeSeeds(argv[1]);
+  } catch (const std::exception& e) {
+    std::cerr << argv[0] << ": " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
