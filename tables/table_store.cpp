@@ -883,10 +883,10 @@ struct TableStore::Impl {
     names[key] = name;
     foundName = name;
     // The same file under another spelling of its name: our own kept lock would refuse it.
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-      if ((*it)->dev != st.st_dev || (*it)->ino != st.st_ino) continue;
-      Fd keptFd = std::move((*it)->fd);
-      kept.erase(it);
+    for (auto k = kept.begin(); k != kept.end(); ++k) {
+      if ((*k)->dev != st.st_dev || (*k)->ino != st.st_ino) continue;
+      Fd keptFd = std::move((*k)->fd);
+      kept.erase(k);
       return Opened{std::move(keptFd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino};
     }
     switch (takeLock(fd.get(), !readOnly)) {
