@@ -99,9 +99,9 @@ struct Desktop : ::testing::Test {
 
   xcb_window_t console() { return static_cast<xcb_window_t>(w.console.winId()); }
 
-  // The user clicks the console away from the box, then a pager raises it: the box stays on
-  // top through both, above the window it stands over too, if any.
-  void expectOnTopOfTheConsole(QMessageBox& box, QWidget* over) {
+  // The user clicks the console away from the box (or the editor), then a pager raises it: the
+  // box stays on top through both, above the window it stands over too, if any.
+  void expectOnTopOfTheConsole(QWidget& box, QWidget* over) {
     settle();
     const auto boxId = static_cast<xcb_window_t>(box.winId());
     const std::optional<QRect> boxFrame = x.frame(boxId), consoleFrame = x.frame(console());
@@ -265,6 +265,40 @@ TEST_F(Desktop, MessageBoxesStayAboveTheConsoleWithNothingInTheirTitleBar) {
   });
   EXPECT_EQ(w.run(), 0);
   EXPECT_THAT(checked, testing::ElementsAre("No Search Rubric Selected!", "Extracted Pages are Saved in this Directory"));
+  EXPECT_TRUE(consoleClosed);
+}
+
+TEST_F(Desktop, TheEditorStaysAboveTheConsole) {
+  std::vector<std::string> checked;
+  bool consoleClosed = false;
+  w.inEditor = [&](platform::EditorWindow& editor) {
+    SCOPED_TRACE(editor.file().filename().string());
+    // Save List leaves the results window up under the editor; an extraction hides it.
+    QWidget* over = editor.parentWidget();
+    EXPECT_EQ(over != nullptr, checked.empty());
+    expectOnTopOfTheConsole(editor, over);
+    // The console's close box still reaches it while the editor is up.
+    if (checked.empty()) {
+      CloseCatcher catcher(&w.console);
+      x.requestClose(console());
+      settle();
+      consoleClosed = catcher.caught;
+    }
+    checked.push_back(editor.file().filename().string());
+  };
+  w.onOpen(kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
+  w.onOpen(kSectionListWindow, [&](QWidget& list) {
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "theft");
+    click(list, "B1");
+    click(list, "B3");
+  });
+  w.onOpen(kResultsWindow, [&](QWidget& results) {
+    click(results, "B1");  // Save List
+    e2e::doubleClickRow(gridOf(results), rowContaining(gridOf(results), "IPC-378"));
+    click(results, "B2");
+  });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_THAT(checked, testing::ElementsAre("templist.txt", "Clawsect.prn", "Clawsect.prn"));
   EXPECT_TRUE(consoleClosed);
 }
 
