@@ -63,8 +63,10 @@ QString listed(const QString& characters) {
 
 EditorWindow::EditorWindow(std::filesystem::path file, QWidget* parent) : QDialog(parent), file_(std::move(file)) {
   // Modal to the window that opened it only: the console stays free, so closing it still ends
-  // the program while the editor is up.
+  // the program while the editor is up. It stays above the console all the same, or a click
+  // there would hide it behind. The hint comes after the modality, which may reset the flags.
   setWindowModality(Qt::WindowModal);
+  setWindowFlag(Qt::WindowStaysOnTopHint);
   setObjectName(QStringLiteral("Editor"));
   editor_ = new QPlainTextEdit(this);
   editor_->setObjectName(QStringLiteral("text"));

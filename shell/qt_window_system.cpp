@@ -25,6 +25,7 @@
 #include "platform/local_files.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
+#include "platform/x11_hints.h"
 #include "tables/text.h"
 
 namespace shell {
@@ -82,8 +83,8 @@ QWidget* control(QWidget* window, const std::string& name) {
   return nullptr;
 }
 
-// The window's frame: no close box, a close request goes to the exit button's action, and the
-// client area shrinks by the frame the platform draws so the outer size is the window's size.
+// The window's frame: a title and a border only, moving the only thing the manager offers (no
+// close box), a close request goes to the exit button's action, and the client area shrinks by the frame the platform draws so the outer size is the window's size.
 // Until the frame is known, Qt places the frame's corner; from then on the client area is
 // placed inside the known frame, since a window shown again reads as unframed for a moment
 // and Qt would place it by that.
@@ -108,6 +109,8 @@ class WindowFrame final : public QWidget {
   }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
+    // Before each mapping, so the manager reads them whenever it frames the window anew.
+    platform::askForTitleAndBorderOnly(this);
     fit();
   }
   void moveEvent(QMoveEvent* event) override {

@@ -99,9 +99,9 @@ struct Desktop : ::testing::Test {
 
   xcb_window_t console() { return static_cast<xcb_window_t>(w.console.winId()); }
 
-  // The user clicks the console away from the box, then a pager raises it: the box stays on
-  // top through both, above the window it stands over too, if any.
-  void expectOnTopOfTheConsole(QMessageBox& box, QWidget* over) {
+  // The user clicks the console away from the box (or the editor), then a pager raises it: the
+  // box stays on top through both, above the window it stands over too, if any.
+  void expectOnTopOfTheConsole(QWidget& box, QWidget* over) {
     settle();
     const auto boxId = static_cast<xcb_window_t>(box.winId());
     const std::optional<QRect> boxFrame = x.frame(boxId), consoleFrame = x.frame(console());
@@ -160,6 +160,59 @@ TEST_F(Desktop, WindowsKeepTheirFrameAndPlaceThroughHidingAndShowing) {
   EXPECT_EQ(w.edited.size(), 4u);
 }
 
+TEST_F(Desktop, WindowsAskForATitleAndBorderOnlyAndCanOnlyBeMoved) {
+  testsupport::writeBytes(w.dir / "highkey.pdf", "%PDF-1.4\n");
+  // Read back from the server, and what the manager makes of them.
+  auto expectTitleOnly = [&](QWidget& window, const std::string& when) {
+    settle();
+    SCOPED_TRACE(window.objectName().toStdString() + ", " + when);
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    // Functions and decorations given; moving only; a border and a title only.
+    EXPECT_THAT(x.motifHints(id), testing::ElementsAre(0x3u, 0x4u, 0xAu, 0u, 0u));
+    // openbox keeps its close and minimise boxes whatever the hint says; it honours the title,
+    // and the fixed size keeps it from offering to resize or maximise.
+    const std::vector<std::string> allowed = x.allowedActions(id);
+    EXPECT_THAT(allowed, testing::Contains("_NET_WM_ACTION_MOVE"));
+    for (const char* refused : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+      EXPECT_THAT(allowed, testing::Not(testing::Contains(refused)));
+  };
+  // A close request that reaches a window all the same (here sent to it directly) is its exit
+  // button: the results and section-list windows give way to their opener, the main window
+  // ends the run.
+  auto closeByRequest = [&](QWidget& window) {
+    settle();
+    x.sendDelete(static_cast<xcb_window_t>(window.winId()));
+    settle();
+  };
+  int mainShown = 0;
+  w.onOpen(kMainWindow, [&](QWidget& main) {
+    expectTitleOnly(main, "first shown");
+    click(main, "B1");  // Highlights: hidden and shown at once
+    expectTitleOnly(main, "after Highlights");
+    click(main, "B2");
+    expectTitleOnly(main, "after the section list");
+    mainShown = 1;
+    closeByRequest(main);
+  });
+  w.onOpen(kSectionListWindow, [&](QWidget& list) {
+    expectTitleOnly(list, "first shown");
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "theft");
+    click(list, "B1");
+    expectTitleOnly(list, "after the results");
+    closeByRequest(list);
+  });
+  w.onOpen(kResultsWindow, [&](QWidget& results) {
+    expectTitleOnly(results, "first shown");
+    e2e::doubleClickRow(gridOf(results), rowContaining(gridOf(results), "IPC-378"));
+    expectTitleOnly(results, "after an extraction");
+    closeByRequest(results);
+  });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(mainShown, 1);
+  EXPECT_THAT(w.opened, testing::ElementsAre(kMainWindow, kSectionListWindow, kResultsWindow));
+  EXPECT_EQ(w.edited.size(), 2u);
+}
+
 TEST_F(Desktop, AWindowTheUserMovedShowsAgainWhereTheUserLeftIt) {
   w.onOpen(kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
   w.onOpen(kSectionListWindow, [&](QWidget& list) {
@@ -212,6 +265,40 @@ TEST_F(Desktop, MessageBoxesStayAboveTheConsoleWithNothingInTheirTitleBar) {
   });
   EXPECT_EQ(w.run(), 0);
   EXPECT_THAT(checked, testing::ElementsAre("No Search Rubric Selected!", "Extracted Pages are Saved in this Directory"));
+  EXPECT_TRUE(consoleClosed);
+}
+
+TEST_F(Desktop, TheEditorStaysAboveTheConsole) {
+  std::vector<std::string> checked;
+  bool consoleClosed = false;
+  w.inEditor = [&](platform::EditorWindow& editor) {
+    SCOPED_TRACE(editor.file().filename().string());
+    // Save List leaves the results window up under the editor; an extraction hides it.
+    QWidget* over = editor.parentWidget();
+    EXPECT_EQ(over != nullptr, checked.empty());
+    expectOnTopOfTheConsole(editor, over);
+    // The console's close box still reaches it while the editor is up.
+    if (checked.empty()) {
+      CloseCatcher catcher(&w.console);
+      x.requestClose(console());
+      settle();
+      consoleClosed = catcher.caught;
+    }
+    checked.push_back(editor.file().filename().string());
+  };
+  w.onOpen(kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
+  w.onOpen(kSectionListWindow, [&](QWidget& list) {
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "theft");
+    click(list, "B1");
+    click(list, "B3");
+  });
+  w.onOpen(kResultsWindow, [&](QWidget& results) {
+    click(results, "B1");  // Save List
+    e2e::doubleClickRow(gridOf(results), rowContaining(gridOf(results), "IPC-378"));
+    click(results, "B2");
+  });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_THAT(checked, testing::ElementsAre("templist.txt", "Clawsect.prn", "Clawsect.prn"));
   EXPECT_TRUE(consoleClosed);
 }
 

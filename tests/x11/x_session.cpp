@@ -310,6 +310,23 @@ bool XProbe::hasState(xcb_window_t window, const char* state) {
   return false;
 }
 
+std::vector<quint32> XProbe::motifHints(xcb_window_t window) {
+  const xcb_atom_t hints = atom("_MOTIF_WM_HINTS");
+  return cardinals(window, hints, hints);
+}
+
+std::vector<std::string> XProbe::allowedActions(xcb_window_t window) {
+  std::vector<std::string> names;
+  for (quint32 a : cardinals(window, atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM)) {
+    std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> reply(
+        xcb_get_atom_name_reply(conn_, xcb_get_atom_name(conn_, a), nullptr), &std::free);
+    if (reply)
+      names.emplace_back(xcb_get_atom_name_name(reply.get()),
+                         static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+  }
+  return names;
+}
+
 void XProbe::click(int x, int y) {
   xcb_test_fake_input(conn_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
                       static_cast<int16_t>(y), 0);
@@ -340,5 +357,17 @@ void XProbe::requestActivate(xcb_window_t window) {
 }
 
 void XProbe::requestClose(xcb_window_t window) { sendToRoot(window, atom("_NET_CLOSE_WINDOW"), {XCB_CURRENT_TIME, 2}); }
+
+void XProbe::sendDelete(xcb_window_t window) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = atom("WM_PROTOCOLS");
+  event.data.data32[0] = atom("WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(conn_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  xcb_flush(conn_);
+}
 
 }  // namespace x11test

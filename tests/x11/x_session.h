@@ -68,6 +68,11 @@ class XProbe {
   // What the title bar shows: the window's UTF-8 name, else its legacy name.
   std::string title(xcb_window_t window);
   bool hasState(xcb_window_t window, const char* state);
+  // The window's _MOTIF_WM_HINTS as it asks for them: flags, functions, decorations, input
+  // mode, status; empty when it has none.
+  std::vector<quint32> motifHints(xcb_window_t window);
+  // What the window manager lets the user do with the window (_NET_WM_ALLOWED_ACTIONS), by name.
+  std::vector<std::string> allowedActions(xcb_window_t window);
 
   // A real click of the first mouse button at a point of the screen.
   void click(int x, int y);
@@ -77,6 +82,9 @@ class XProbe {
   void requestActivate(xcb_window_t window);
   // Asks the window manager to close the window, as its close box would.
   void requestClose(xcb_window_t window);
+  // Asks the window itself to close (WM_DELETE_WINDOW), as a manager that offers a close box
+  // whatever the window asks for would.
+  void sendDelete(xcb_window_t window);
 
  private:
   xcb_atom_t atom(const char* name);
