@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/local_files.h"
+#include "platform/message_box.h"
 #include "platform/qt_text.h"
 
 namespace platform {
@@ -149,7 +150,9 @@ void EditorWindow::reject() {
 
 QMessageBox::StandardButton EditorWindow::ask(QMessageBox::Icon icon, const QString& text,
                                               QMessageBox::StandardButtons buttons) {
-  QMessageBox box(icon, windowTitle(), text, buttons, this);
+  // Modal to the editor only, like every box of ours: the console can still be closed.
+  MessageBox box(icon, windowTitle(), text, this);
+  box.setStandardButtons(buttons);
   QTimer::singleShot(0, &box, [this, &box, text] { Q_EMIT boxShown(&box, text); });
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
