@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "tables/file_io.h"
 #include "tables/text.h"
 
 namespace tables {
@@ -31,67 +31,6 @@ constexpr std::size_t kFirstReadBytes = 4096;
 // Rows are read in blocks of about this size, and an open table holds at most this much of them.
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr std::size_t kMaxHeldBytes = 16 * 1024 * 1024;
-
-// Closes the descriptor on every way out; closing lets go of the locks taken through it.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-int osErr() { return errno != 0 ? errno : EIO; }
-
-// Reads up to n bytes at off; returns the count read (short only at end of file), -1 on failure.
-ssize_t preadFull(int fd, char* buf, std::size_t n, std::uint64_t off) {
-  std::size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(fd, buf + got, n - got, static_cast<off_t>(off + got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return static_cast<ssize_t>(got);
-}
-
-bool pwriteFull(int fd, const char* buf, std::size_t n, std::uint64_t off) {
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::pwrite(fd, buf + done, n - done, static_cast<off_t>(off + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(r);
-  }
-  return true;
-}
 
 void put16(char* p, std::uint32_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -527,42 +466,6 @@ std::string withExtension(std::string_view name, std::string_view ext) {
   std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   if (n.find('.', base) == std::string::npos) n += ext;
   return n;
-}
-
-enum class Lock { Taken, Busy, Failed };
-
-struct flock wholeFile(short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;  // from byte 0, length 0: the whole file, however it grows
-  return fl;
-}
-
-// Both kinds of lock that other programs take: flock, and a record lock on the whole file held
-// by the open file description, which classic POSIX record locks (most Linux programs) meet too.
-Lock takeLock(int fd, bool exclusive) {
-  for (;;) {
-    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
-    if (errno == EINTR) continue;
-    return errno == EWOULDBLOCK ? Lock::Busy : Lock::Failed;
-  }
-  struct flock fl = wholeFile(exclusive ? F_WRLCK : F_RDLCK);
-  for (;;) {
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return Lock::Taken;
-    if (errno == EINTR) continue;
-    const int err = errno;
-    ::flock(fd, LOCK_UN);
-    errno = err;
-    return err == EAGAIN || err == EACCES ? Lock::Busy : Lock::Failed;
-  }
-}
-
-// Whether another holder has the file locked in either way; takes nothing.
-bool heldElsewhere(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
-  ::flock(fd, LOCK_UN);
-  struct flock fl = wholeFile(F_WRLCK);
-  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
 }  // namespace
