@@ -88,6 +88,19 @@ struct Layout {
   }
 };
 
+// The width a field of a type takes in a row, for the tables we write and the tables we read
+// alike: a date is always 8 bytes and a logical 1, whatever a descriptor or a caller says.
+int fieldWidth(char type, int given) {
+  switch (type) {
+    case 'D':
+      return 8;
+    case 'L':
+      return 1;
+    default:
+      return given;
+  }
+}
+
 // The stored form of a field name: no leading blanks, cut to 10, no trailing blanks, upper case.
 std::string storedName(std::string_view name) {
   std::size_t b = 0;
@@ -137,17 +150,15 @@ Layout readLayout(int fd, const std::string& file, std::uint64_t fileSize, std::
     f.def.type = d[11];
     switch (d[11]) {
       case 'C':
-        f.def.width = static_cast<int>(u8(d[16]) | (u8(d[17]) << 8));
+        f.def.width = fieldWidth('C', static_cast<int>(u8(d[16]) | (u8(d[17]) << 8)));
         break;
       case 'N':
-        f.def.width = static_cast<int>(u8(d[16]));
+        f.def.width = fieldWidth('N', static_cast<int>(u8(d[16])));
         f.def.decimals = static_cast<int>(u8(d[17]));
         break;
       case 'D':
-        f.def.width = 8;
-        break;
       case 'L':
-        f.def.width = 1;
+        f.def.width = fieldWidth(d[11], static_cast<int>(u8(d[16])));
         break;
       default:  // memo and every other type letter
         throw failures::corruption(file);
@@ -171,6 +182,7 @@ Layout layoutFor(const std::vector<FieldDef>& defs) {
     Field f;
     f.def = d;
     f.def.name = storedName(d.name);
+    f.def.width = fieldWidth(f.def.type, d.width);
     if (f.def.type != 'N') f.def.decimals = 0;
     f.offset = offset;
     offset += static_cast<std::size_t>(std::max(0, f.def.width));
@@ -839,7 +851,8 @@ struct TableStore::Impl {
 
   void writeNew(const std::string& rel, const Layout& layout, std::uint64_t rows,
                 const std::function<void(int fd, std::uint64_t at)>& rowsWriter) {
-    if (layout.headerLen > 0xFFFF || layout.rowLen < 2) throw failures::createError(rel, EINVAL);
+    // Bytes 8-9 and 10-11 hold the lengths in 16 bits; a longer row could not be read back.
+    if (layout.headerLen > 0xFFFF || layout.rowLen < 2 || layout.rowLen > 0xFFFF) throw failures::createError(rel, EINVAL);
     for (const auto& f : layout.fields)
       if (f.def.width < 0 || f.def.width > (f.def.type == 'C' ? 0xFFFF : 0xFF)) throw failures::createError(rel, EINVAL);
     releaseKept();
