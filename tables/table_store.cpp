@@ -766,17 +766,29 @@ struct TableStore::Impl {
   // process holds it. The remembered or given spelling is tried first, so a reopen costs
   // no directory scan.
   std::optional<Opened> openExisting(const std::string& rel, bool readOnly, std::string& foundName) {
-    const int flags = (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
+    // A table is written only through a name that is its own file. A link (a law table kept
+    // elsewhere) is opened read-only and shared: it reads as ever, and any write to it fails.
+    bool linked = false;
+    auto openName = [&](const std::string& n) {
+      const int flags = O_CLOEXEC | O_NONBLOCK;
+      if (readOnly) return Fd(::open(full(n).c_str(), O_RDONLY | flags));
+      Fd f(::open(full(n).c_str(), O_RDWR | O_NOFOLLOW | flags));
+      if (!f && errno == ELOOP && isLink(full(n))) {
+        f = Fd(::open(full(n).c_str(), O_RDONLY | flags));
+        linked = static_cast<bool>(f);
+      }
+      return f;
+    };
     const std::string key = text::lower(rel);
     auto it = names.find(key);
     std::string name = it != names.end() ? it->second : rel;
-    Fd fd(::open(full(name).c_str(), flags));
+    Fd fd = openName(name);
     if (!fd && errno == ENOENT) {
       // A file under another spelling that refuses us reports its own reason, not ENOENT.
       int err = ENOENT;
       for (const auto& m : matches(rel)) {
         if (m == name) continue;
-        Fd other(::open(full(m).c_str(), flags));
+        Fd other = openName(m);
         if (!other) {
           if (errno == EISDIR) continue;
           err = errno;
@@ -804,7 +816,7 @@ struct TableStore::Impl {
       kept.erase(it);
       return Opened{std::move(keptFd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino};
     }
-    switch (takeLock(fd.get(), !readOnly)) {
+    switch (takeLock(fd.get(), !readOnly && !linked)) {
       case Lock::Taken:
         return Opened{std::move(fd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino};
       case Lock::Busy:
@@ -830,8 +842,15 @@ struct TableStore::Impl {
   // and returns it open and locked. A file held elsewhere cannot be replaced.
   Fd create(const std::string& rel) {
     for (const auto& m : matches(rel)) {
-      if (!isRegular(full(m))) continue;
-      Fd old(::open(full(m).c_str(), O_RDONLY | O_CLOEXEC));
+      struct stat st;
+      if (::lstat(full(m).c_str(), &st) != 0) continue;
+      // A link under the name is replaced, never written through: the new table is our own file.
+      if (S_ISLNK(st.st_mode)) {
+        if (::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
+        continue;
+      }
+      if (!S_ISREG(st.st_mode)) continue;
+      Fd old(::open(full(m).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
       if (!old) {
         if (m != rel) continue;
         break;  // the open for writing below reports it
@@ -839,7 +858,7 @@ struct TableStore::Impl {
       if (heldElsewhere(old.get())) throw failures::createError(m, EWOULDBLOCK);
       if (m != rel && ::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
     }
-    Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!fd) throw failures::createError(rel, osErr());
     Lock lk = takeLock(fd.get(), true);
     if (lk == Lock::Busy) throw failures::createError(rel, EWOULDBLOCK);
