@@ -141,6 +141,24 @@ TEST(ErrorLog, AFullDiskNeverLeavesALogWithoutItsHeader) {
   }
 }
 
+TEST(ErrorLog, ALinkUnderTheLogsNameIsReplacedAndItsTargetLeftAlone) {
+  Thrown t = throwTwoDeep();
+  for (bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists ? "link to a file" : "dangling link");
+    TempDir dir, outside;
+    if (targetExists) writeBytes(outside / "elsewhere.htm", "theirs");
+    std::filesystem::create_symlink(outside / "elsewhere.htm", dir / "ErrorLog.Htm");
+    shell::appendErrorLog(dir.path(), t.error, stateWith(engine::DateOrder::MonthFirst), kNow);
+    if (targetExists) {
+      EXPECT_EQ(readBytes(outside / "elsewhere.htm"), "theirs");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(outside / "elsewhere.htm"));
+    }
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "ErrorLog.Htm"));
+    EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), kHeader + expectedEntry("12/25/2025", t));
+  }
+}
+
 TEST(ErrorLog, ProgramErrorTextHasMessageEmptyLineAndFrames) {
   Thrown t = throwTwoDeep();
   EXPECT_EQ(shell::programErrorText(t.error),
