@@ -12,6 +12,7 @@
 
 #include "bench/bench_support.h"
 #include "engine/comparison.h"
+#include "engine/report_writer.h"
 #include "tables/clock.h"
 #include "tables/table_store.h"
 
@@ -131,6 +132,28 @@ void BM_Extract_CrpcBnss_Arrest(benchmark::State& st) {
 }
 void BM_Extract_NothingSelected(benchmark::State& st) { runExtraction(st, kCrpcBnss, "", ""); }
 
+// One report of 2,000 lines written whole: open, lines, close (and the report put in place).
+void BM_ReportWrite(benchmark::State& st) {
+  const fs::path dir = fs::temp_directory_path() / ("lawcompare-bench-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  {
+    tables::FixedClock clock{{2025, 12, 25, 10, 11, 12}};
+    tables::TableStore store(dir, clock);
+    NullConsole console;
+    engine::ReportWriter writer(store, console);
+    writer.REPORTOUTPUTON();
+    const std::string line = " shall be punished with imprisonment of either description for a term which ";
+    for (auto _ : st) {
+      writer.OPENREPORTFILE("Clawsect.prn");
+      for (int i = 0; i < 2000; ++i) writer.WRITEREPORTLINE(line);
+      writer.CLOSEREPORTFILE();
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+BENCHMARK(BM_ReportWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Extract_IpcBns_Murder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract_IpcBns_Theft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract_CrpcBnss_Arrest)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,11 @@
 #include "engine/report_writer.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <string>
+#include <cerrno>
+#include <cstdio>
 
 #include "tables/failure.h"
 #include "tables/text.h"
@@ -21,48 +20,69 @@ std::string withTxt(std::string_view name) {
   return n;
 }
 
-// A failed write is not reported: the bytes are simply missing from the file.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 ReportWriter::ReportWriter(tables::TableStore& store, ConsoleSink& console) : store_(store), console_(console) {}
 
-ReportWriter::~ReportWriter() { closeFile(); }
+ReportWriter::~ReportWriter() { discard(); }
+
+void ReportWriter::discard() noexcept {
+  if (temp_.empty()) return;
+  fd_.reset();
+  ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+void ReportWriter::writeFailed(int err) {
+  discard();
+  throw tables::failures::writeError(name_, err);
+}
 
 void ReportWriter::closeFile() {
-  if (fd_ < 0) return;
-  writeAll(fd_, "\x1A");
-  ::close(fd_);
-  fd_ = -1;
+  if (!fd_) return;
+  if (!tables::writeFull(fd_.get(), "\x1A")) writeFailed(tables::osErr());
+  // On disk before it replaces the last whole version: a crash must not leave an empty name.
+  if (::fsync(fd_.get()) != 0) writeFailed(tables::osErr());
+  if (!fd_.close()) writeFailed(tables::osErr());
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) writeFailed(tables::osErr());
+  temp_.clear();
 }
 
 void ReportWriter::emit(std::string_view bytes) {
   console_.write(bytes);
-  if (outputOn_ && fd_ >= 0) writeAll(fd_, bytes);
+  if (outputOn_ && fd_ && !tables::writeFull(fd_.get(), bytes)) writeFailed(tables::osErr());
 }
 
 void ReportWriter::OPENREPORTFILE(std::string_view name) {
   tables::ProcFrame frame("OPENREPORTFILE");
   CLOSEREPORTFILE();
-  std::string file = withTxt(name);
-  std::filesystem::path path = store_.resolve(file);
-  // Truncate only once the lock is ours, so a writer that holds the file keeps its contents.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw tables::failures::createError(file, errno);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
-    int err = errno;
-    ::close(fd);
+  const std::string file = withTxt(name);
+  // An existing report keeps the spelling it has.
+  std::filesystem::path target = store_.resolve(file);
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw tables::failures::createError(file, EISDIR);
+    // A report another program holds, by either kind of lock, is not ours to replace. A link
+    // under the name is simply replaced; what it points to is never touched.
+    if (S_ISREG(st.st_mode)) {
+      tables::Fd old(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+      if (old && tables::heldElsewhere(old.get())) throw tables::failures::createError(file, EWOULDBLOCK);
+    }
+  }
+  std::filesystem::path temp;
+  tables::Fd fd = tables::createBeside(target, temp);
+  if (!fd) throw tables::failures::createError(file, tables::osErr());
+  // Others may read the report while it is written, not write it.
+  if (tables::takeLock(fd.get(), true) != tables::Lock::Taken) {
+    const int err = tables::osErr();
+    fd.reset();
+    ::unlink(temp.c_str());
     throw tables::failures::createError(file, err);
   }
-  fd_ = fd;
+  fd_ = std::move(fd);
+  name_ = file;
+  target_ = std::move(target);
+  temp_ = std::move(temp);
 }
 
 void ReportWriter::REPORTOUTPUTON() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "tables/file_io.h"
 #include "tables/text.h"
 
 namespace shell {
@@ -63,19 +64,6 @@ std::optional<std::filesystem::path> findLog(const std::filesystem::path& workdi
   return found;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalError& e, const engine::AppState& state,
@@ -84,9 +72,12 @@ void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalErr
   std::filesystem::path made;
   off_t before = -1;  // the size of an existing log; -1 when unknown
   int fd = -1;
-  if (auto existing = findLog(workdir)) {
+  std::optional<std::filesystem::path> existing = findLog(workdir);
+  // A link under the log's name is replaced by a log of our own; what it points to is never written.
+  if (existing && tables::isLink(*existing) && ::unlink(existing->c_str()) == 0) existing.reset();
+  if (existing) {
     // Never a second log beside one we may not write: that one is the log.
-    fd = ::open(existing->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    fd = ::open(existing->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) == 0) before = st.st_size;
     // A log left empty (by a disk that was full when it was made) gets its header first.
@@ -101,7 +92,7 @@ void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalErr
   bytes += entry(e, state, now);
   // Header and entry go in one write; what a failed write left behind is taken back, so the
   // log never lacks its header nor holds half an entry.
-  if (!writeAll(fd, bytes)) {
+  if (!tables::writeFull(fd, bytes)) {
     const bool undone = !made.empty() ? ::unlink(made.c_str()) == 0 : before >= 0 && ::ftruncate(fd, before) == 0;
     (void)undone;  // when even that fails nothing more can be done; the failure path goes on
   }

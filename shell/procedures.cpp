@@ -1,5 +1,7 @@
 #include "shell/procedures.h"
 
+#include <csignal>
+
 #include "shell/error_log.h"
 #include "tables/failure.h"
 #include "tables/text.h"
@@ -147,6 +149,9 @@ void Procedures::COMPARECLAWS() {
 
 int runProgram(Procedures& procedures, engine::AppState& state, tables::TableStore& store, WindowSystem& windows,
                const tables::Clock& clock) {
+  // A file grown to the size limit must fail its write (EFBIG), the fatal "Write error", rather
+  // than end the process with no log and the working tables left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   windows.setHandler([&procedures](Action a) { procedures.handle(a); });
   auto fail = [&](const tables::FatalError& e) {
     appendErrorLog(store.workdir(), e, state, clock.now());

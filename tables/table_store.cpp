@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "tables/file_io.h"
 #include "tables/text.h"
 
 namespace tables {
@@ -31,67 +31,6 @@ constexpr std::size_t kFirstReadBytes = 4096;
 // Rows are read in blocks of about this size, and an open table holds at most this much of them.
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr std::size_t kMaxHeldBytes = 16 * 1024 * 1024;
-
-// Closes the descriptor on every way out; closing lets go of the locks taken through it.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-int osErr() { return errno != 0 ? errno : EIO; }
-
-// Reads up to n bytes at off; returns the count read (short only at end of file), -1 on failure.
-ssize_t preadFull(int fd, char* buf, std::size_t n, std::uint64_t off) {
-  std::size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(fd, buf + got, n - got, static_cast<off_t>(off + got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return static_cast<ssize_t>(got);
-}
-
-bool pwriteFull(int fd, const char* buf, std::size_t n, std::uint64_t off) {
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::pwrite(fd, buf + done, n - done, static_cast<off_t>(off + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(r);
-  }
-  return true;
-}
 
 void put16(char* p, std::uint32_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -149,6 +88,19 @@ struct Layout {
   }
 };
 
+// The width a field of a type takes in a row, for the tables we write and the tables we read
+// alike: a date is always 8 bytes and a logical 1, whatever a descriptor or a caller says.
+int fieldWidth(char type, int given) {
+  switch (type) {
+    case 'D':
+      return 8;
+    case 'L':
+      return 1;
+    default:
+      return given;
+  }
+}
+
 // The stored form of a field name: no leading blanks, cut to 10, no trailing blanks, upper case.
 std::string storedName(std::string_view name) {
   std::size_t b = 0;
@@ -198,17 +150,15 @@ Layout readLayout(int fd, const std::string& file, std::uint64_t fileSize, std::
     f.def.type = d[11];
     switch (d[11]) {
       case 'C':
-        f.def.width = static_cast<int>(u8(d[16]) | (u8(d[17]) << 8));
+        f.def.width = fieldWidth('C', static_cast<int>(u8(d[16]) | (u8(d[17]) << 8)));
         break;
       case 'N':
-        f.def.width = static_cast<int>(u8(d[16]));
+        f.def.width = fieldWidth('N', static_cast<int>(u8(d[16])));
         f.def.decimals = static_cast<int>(u8(d[17]));
         break;
       case 'D':
-        f.def.width = 8;
-        break;
       case 'L':
-        f.def.width = 1;
+        f.def.width = fieldWidth(d[11], static_cast<int>(u8(d[16])));
         break;
       default:  // memo and every other type letter
         throw failures::corruption(file);
@@ -232,6 +182,7 @@ Layout layoutFor(const std::vector<FieldDef>& defs) {
     Field f;
     f.def = d;
     f.def.name = storedName(d.name);
+    f.def.width = fieldWidth(f.def.type, d.width);
     if (f.def.type != 'N') f.def.decimals = 0;
     f.offset = offset;
     offset += static_cast<std::size_t>(std::max(0, f.def.width));
@@ -529,42 +480,6 @@ std::string withExtension(std::string_view name, std::string_view ext) {
   return n;
 }
 
-enum class Lock { Taken, Busy, Failed };
-
-struct flock wholeFile(short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;  // from byte 0, length 0: the whole file, however it grows
-  return fl;
-}
-
-// Both kinds of lock that other programs take: flock, and a record lock on the whole file held
-// by the open file description, which classic POSIX record locks (most Linux programs) meet too.
-Lock takeLock(int fd, bool exclusive) {
-  for (;;) {
-    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
-    if (errno == EINTR) continue;
-    return errno == EWOULDBLOCK ? Lock::Busy : Lock::Failed;
-  }
-  struct flock fl = wholeFile(exclusive ? F_WRLCK : F_RDLCK);
-  for (;;) {
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return Lock::Taken;
-    if (errno == EINTR) continue;
-    const int err = errno;
-    ::flock(fd, LOCK_UN);
-    errno = err;
-    return err == EAGAIN || err == EACCES ? Lock::Busy : Lock::Failed;
-  }
-}
-
-// Whether another holder has the file locked in either way; takes nothing.
-bool heldElsewhere(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
-  ::flock(fd, LOCK_UN);
-  struct flock fl = wholeFile(F_WRLCK);
-  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-}
-
 }  // namespace
 
 // --- the open table -----------------------------------------------------------------------------
@@ -851,17 +766,29 @@ struct TableStore::Impl {
   // process holds it. The remembered or given spelling is tried first, so a reopen costs
   // no directory scan.
   std::optional<Opened> openExisting(const std::string& rel, bool readOnly, std::string& foundName) {
-    const int flags = (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
+    // A table is written only through a name that is its own file. A link (a law table kept
+    // elsewhere) is opened read-only and shared: it reads as ever, and any write to it fails.
+    bool linked = false;
+    auto openName = [&](const std::string& n) {
+      const int flags = O_CLOEXEC | O_NONBLOCK;
+      if (readOnly) return Fd(::open(full(n).c_str(), O_RDONLY | flags));
+      Fd f(::open(full(n).c_str(), O_RDWR | O_NOFOLLOW | flags));
+      if (!f && errno == ELOOP && isLink(full(n))) {
+        f = Fd(::open(full(n).c_str(), O_RDONLY | flags));
+        linked = static_cast<bool>(f);
+      }
+      return f;
+    };
     const std::string key = text::lower(rel);
     auto it = names.find(key);
     std::string name = it != names.end() ? it->second : rel;
-    Fd fd(::open(full(name).c_str(), flags));
+    Fd fd = openName(name);
     if (!fd && errno == ENOENT) {
       // A file under another spelling that refuses us reports its own reason, not ENOENT.
       int err = ENOENT;
       for (const auto& m : matches(rel)) {
         if (m == name) continue;
-        Fd other(::open(full(m).c_str(), flags));
+        Fd other = openName(m);
         if (!other) {
           if (errno == EISDIR) continue;
           err = errno;
@@ -889,7 +816,7 @@ struct TableStore::Impl {
       kept.erase(k);
       return Opened{std::move(keptFd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino};
     }
-    switch (takeLock(fd.get(), !readOnly)) {
+    switch (takeLock(fd.get(), !readOnly && !linked)) {
       case Lock::Taken:
         return Opened{std::move(fd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino};
       case Lock::Busy:
@@ -915,8 +842,15 @@ struct TableStore::Impl {
   // and returns it open and locked. A file held elsewhere cannot be replaced.
   Fd create(const std::string& rel) {
     for (const auto& m : matches(rel)) {
-      if (!isRegular(full(m))) continue;
-      Fd old(::open(full(m).c_str(), O_RDONLY | O_CLOEXEC));
+      struct stat st;
+      if (::lstat(full(m).c_str(), &st) != 0) continue;
+      // A link under the name is replaced, never written through: the new table is our own file.
+      if (S_ISLNK(st.st_mode)) {
+        if (::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
+        continue;
+      }
+      if (!S_ISREG(st.st_mode)) continue;
+      Fd old(::open(full(m).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
       if (!old) {
         if (m != rel) continue;
         break;  // the open for writing below reports it
@@ -924,7 +858,7 @@ struct TableStore::Impl {
       if (heldElsewhere(old.get())) throw failures::createError(m, EWOULDBLOCK);
       if (m != rel && ::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
     }
-    Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!fd) throw failures::createError(rel, osErr());
     Lock lk = takeLock(fd.get(), true);
     if (lk == Lock::Busy) throw failures::createError(rel, EWOULDBLOCK);
@@ -936,7 +870,8 @@ struct TableStore::Impl {
 
   void writeNew(const std::string& rel, const Layout& layout, std::uint64_t rows,
                 const std::function<void(int fd, std::uint64_t at)>& rowsWriter) {
-    if (layout.headerLen > 0xFFFF || layout.rowLen < 2) throw failures::createError(rel, EINVAL);
+    // Bytes 8-9 and 10-11 hold the lengths in 16 bits; a longer row could not be read back.
+    if (layout.headerLen > 0xFFFF || layout.rowLen < 2 || layout.rowLen > 0xFFFF) throw failures::createError(rel, EINVAL);
     for (const auto& f : layout.fields)
       if (f.def.width < 0 || f.def.width > (f.def.type == 'C' ? 0xFFFF : 0xFF)) throw failures::createError(rel, EINVAL);
     releaseKept();

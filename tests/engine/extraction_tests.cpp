@@ -1,10 +1,14 @@
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/engine/report_rig.h"
+#include "tests/support/file_limit.h"
+#include "tests/tables/store_fixture.h"
 
 namespace {
 
@@ -345,17 +349,80 @@ class VanishingConsole : public engine::ConsoleSink {
   std::filesystem::path file_;
 };
 
-TEST_F(ExtractionTest, ReportGoneBeforeTheSecondShowingIsFileNotFound) {
+// The final version is written beside the name and put in place whole, so a report that another
+// program removes meanwhile is saved all the same.
+TEST_F(ExtractionTest, AReportRemovedWhileTheFinalVersionIsWrittenIsSavedWholeAllTheSame) {
   laws({"murder"}, {"x"});
   VanishingConsole console(rig.dir / "Clawsect.prn");
   engine::Comparison engine(rig.store, rig.state, rig.shell, console, rig.clock);
   writeLayoutB(rig.store, "temp4", searchList("IPC-1:murder", "BNS-1:x"));
   rig.state.SRNAME = "IPC-1:murder";
   engine.CLAWEXTRACT();
-  EXPECT_EQ(rig.shell.log, (std::vector<std::string>{"edit " + kFirstEdit, "message File not Found!"}));
-  EXPECT_EQ(rig.state.SRNAME, "IPC-1:murder");
-  EXPECT_TRUE(rig.store.isOpen());  // temp4, reopened by the extraction
-  EXPECT_EQ(rig.store.ROWCOUNT(), 12);
+  EXPECT_EQ(rig.shell.log, (std::vector<std::string>{"edit " + kFirstEdit, "edit " + kFinalEdit, kSaved}));
+  EXPECT_EQ(readBytes(rig.dir / "Clawsect.prn"), finalShown);
+  EXPECT_EQ(rig.state.SRNAME, "");
+}
+
+// A console that fills the disk as soon as a text comes out, just before the report file gets it.
+class FillingConsole : public engine::ConsoleSink {
+ public:
+  explicit FillingConsole(std::string marker) : marker_(std::move(marker)) {}
+  void write(std::string_view bytes) override {
+    if (!full && bytes.find(marker_) != std::string_view::npos) full.emplace(1);
+  }
+  std::optional<testsupport::FileSizeLimit> full;
+
+ private:
+  std::string marker_;
+};
+
+TEST_F(ExtractionTest, AFailedReportWriteIsAWriteErrorAndLeavesTheLastWholeReport) {
+  laws({"murder", "theft"}, {"x"});
+  struct Case {
+    const char* name;
+    const char* marker;  // the disk is full from this line on
+    bool earlierReport;  // an extraction saved its report before
+  } cases[] = {
+      {"final version", "COMPARISON OF CRIMINAL LAWS 2023", false},
+      {"first version", "Extracted Rubrics", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(rig.dir / "Clawsect.prn");
+    choosePair();
+    std::string before;
+    if (c.earlierReport) {
+      extract("IPC-2:theft", searchList("IPC-2:theft", "BNS-1:x"));
+      before = readBytes(rig.dir / "Clawsect.prn");
+      ASSERT_EQ(before, finalShown);
+    }
+    rig.shell.log.clear();
+    firstShown.clear();
+    FillingConsole console(c.marker);
+    engine::Comparison engine(rig.store, rig.state, rig.shell, console, rig.clock);
+    writeLayoutB(rig.store, "temp4", searchList("IPC-1:murder", "BNS-1:x"));
+    rig.state.SRNAME = "IPC-1:murder";
+    const tables::FatalError e = tabletest::failureOf([&] { engine.CLAWEXTRACT(); });
+    console.full.reset();
+    EXPECT_EQ(e.description(), "Write error");
+    EXPECT_EQ(e.subject(), "Clawsect.prn");
+    EXPECT_EQ(e.osError(), EFBIG);
+    // The name holds the last whole version: the first version the editor showed, or the
+    // earlier extraction's report; success is never shown.
+    if (c.earlierReport) {
+      EXPECT_EQ(rig.shell.log, std::vector<std::string>{});
+      EXPECT_EQ(readBytes(rig.dir / "Clawsect.prn"), before);
+    } else {
+      EXPECT_EQ(rig.shell.log, std::vector<std::string>{"edit " + kFirstEdit});
+      EXPECT_EQ(readBytes(rig.dir / "Clawsect.prn"), firstShown);
+    }
+    // Nothing of the failed version is left beside it.
+    std::vector<std::string> reports;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.dir.path()))
+      if (entry.path().filename().string().find("Clawsect") != std::string::npos) reports.push_back(entry.path().filename());
+    EXPECT_EQ(reports, std::vector<std::string>{"Clawsect.prn"});
+    rig.store.CLOSEALLTABLES();
+  }
 }
 
 TEST_F(ExtractionTest, CompactionOfBlankRuns) {

@@ -1,25 +1,35 @@
 #include "engine/report_writer.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "tests/engine/report_rig.h"
+#include "tests/support/file_limit.h"
+#include "tests/tables/store_fixture.h"
 
 namespace {
 
 using reporttest::Rig;
 using testsupport::readBytes;
 using testsupport::writeBytes;
+using tabletest::Hold;
 
 class ReportWriterTest : public ::testing::Test {
  protected:
   Rig rig;
   engine::ReportWriter& w = rig.engine.writer();
+
+  // The names in the working directory, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(rig.dir.path())) v.push_back(e.path().filename());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
 
   void makeRows(const std::vector<std::string>& rows, const std::vector<int>& deleted = {}) {
     rig.store.MAKETABLE("rows", {{"SYMPTOMS", 'C', 10, 0}});
@@ -118,24 +128,105 @@ TEST_F(ReportWriterTest, FileThatCannotBeCreatedIsACreateError) {
   EXPECT_FALSE(w.fileOpen());
 }
 
-TEST_F(ReportWriterTest, FileHeldByAnotherWriterIsACreateErrorAndKeepsItsContents) {
+TEST_F(ReportWriterTest, AReportHeldByAnotherProgramInAnyWayIsACreateErrorAndKeepsItsContents) {
   writeBytes(rig.dir / "r.txt", "theirs");
-  int other = ::open((rig.dir / "r.txt").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_THROW(w.OPENREPORTFILE("r.txt"), tables::FatalError);
-  ::close(other);
-  EXPECT_EQ(readBytes(rig.dir / "r.txt"), "theirs");
+  for (Hold how : tabletest::kAllHolds) {
+    SCOPED_TRACE(tabletest::holdName(how));
+    {
+      tabletest::HeldElsewhere held(rig.dir / "r.txt", how);
+      const tables::FatalError e = tabletest::failureOf([&] { w.OPENREPORTFILE("r.txt"); });
+      EXPECT_EQ(e.description(), "Create error");
+      EXPECT_EQ(e.subject(), "r.txt");
+    }
+    EXPECT_FALSE(w.fileOpen());
+    EXPECT_EQ(readBytes(rig.dir / "r.txt"), "theirs");
+    EXPECT_EQ(entries(), std::vector<std::string>{"r.txt"});
+  }
 }
 
-TEST_F(ReportWriterTest, OpenFileKeepsOtherWritersOut) {
+TEST_F(ReportWriterTest, TheNameHoldsTheLastWholeVersionUntilTheNewOneIsClosed) {
+  writeBytes(rig.dir / "r.txt", "last whole version");
+  w.REPORTOUTPUTON();
   w.OPENREPORTFILE("r.txt");
-  int other = ::open((rig.dir / "r.txt").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  w.WRITEREPORTLINE("new");
+  EXPECT_EQ(readBytes(rig.dir / "r.txt"), "last whole version");
+  // The report being written is a file of its own beside the name, kept from other writers.
+  const auto files = entries();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string beside = files[0] == "r.txt" ? files[1] : files[0];
+  for (Hold how : tabletest::kAllHolds) EXPECT_FALSE(tabletest::lockableElsewhere(rig.dir / beside, how)) << tabletest::holdName(how);
   w.CLOSEREPORTFILE();
-  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  ::close(other);
+  EXPECT_EQ(readBytes(rig.dir / "r.txt"), "\r\nnew\x1A");
+  EXPECT_EQ(entries(), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(ReportWriterTest, AFailedWriteIsAWriteErrorAndLeavesTheLastWholeVersion) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // the report under the name before, if any
+    bool failAtClose;                   // the end mark fails, not a line
+  } cases[] = {
+      {"line, earlier report", "\r\nearlier\x1A", false},
+      {"line, no report yet", std::nullopt, false},
+      {"end mark, earlier report", "\r\nearlier\x1A", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(rig.dir / "Clawsect.prn");
+    if (c.before) writeBytes(rig.dir / "Clawsect.prn", *c.before);
+    w.REPORTOUTPUTON();
+    w.OPENREPORTFILE("Clawsect.prn");
+    w.WRITEREPORTLINE("first line");
+    tables::FatalError e = [&] {
+      testsupport::FileSizeLimit full(1);  // the disk is full from here on
+      return tabletest::failureOf([&] {
+        if (c.failAtClose) {
+          w.CLOSEREPORTFILE();
+        } else {
+          w.WRITEREPORTLINE("second line");
+        }
+      });
+    }();
+    EXPECT_EQ(e.description(), "Write error");
+    EXPECT_EQ(e.subject(), "Clawsect.prn");
+    EXPECT_EQ(e.osError(), EFBIG);
+    EXPECT_FALSE(w.fileOpen());
+    if (c.before) {
+      EXPECT_EQ(readBytes(rig.dir / "Clawsect.prn"), *c.before);
+      EXPECT_EQ(entries(), std::vector<std::string>{"Clawsect.prn"});
+    } else {
+      EXPECT_EQ(entries(), std::vector<std::string>{});
+    }
+    w.CLOSEREPORTFILE();  // nothing left to close
+  }
+}
+
+TEST_F(ReportWriterTest, AnUnfinishedReportIsDroppedWithItsWriter) {
+  writeBytes(rig.dir / "r.txt", "kept");
+  {
+    engine::ReportWriter other(rig.store, rig.console);
+    other.REPORTOUTPUTON();
+    other.OPENREPORTFILE("r.txt");
+    other.WRITEREPORTLINE("half");
+  }
+  EXPECT_EQ(readBytes(rig.dir / "r.txt"), "kept");
+  EXPECT_EQ(entries(), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(ReportWriterTest, ALinkUnderAReportNameIsReplacedAndItsTargetLeftAlone) {
+  testsupport::TempDir outside;
+  for (const char* name : {"Clawsect.prn", "templist.txt"}) {
+    SCOPED_TRACE(name);
+    writeBytes(outside / name, "theirs");
+    std::filesystem::create_symlink(outside / name, rig.dir / name);
+    w.REPORTOUTPUTON();
+    w.OPENREPORTFILE(name);
+    w.WRITEREPORTLINE("ours");
+    w.CLOSEREPORTFILE();
+    EXPECT_EQ(readBytes(outside / name), "theirs");
+    EXPECT_FALSE(std::filesystem::is_symlink(rig.dir / name));
+    EXPECT_EQ(readBytes(rig.dir / name), "\r\nours\x1A");
+  }
 }
 
 }  // namespace

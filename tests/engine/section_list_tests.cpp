@@ -76,6 +76,22 @@ TEST(SectionList, PairButtonBuildsTheListAndOpensTheWindow) {
   EXPECT_EQ(w.state.CSEARCH, nullptr);
 }
 
+TEST(SectionList, LawTablesThatAreLinksBuildTheSameListAndStayAsTheyCame) {
+  World w;
+  testsupport::TempDir elsewhere;
+  writePair(w, kOldAct, kNewAct);
+  for (const char* name : {"bract3.dbf", "dact3249.dbf"}) {
+    std::filesystem::rename(w.dir / name, elsewhere / name);
+    std::filesystem::create_symlink(elsewhere / name, w.dir / name);
+  }
+  const std::string oldBytes = readBytes(elsewhere / "bract3.dbf"), newBytes = readBytes(elsewhere / "dact3249.dbf");
+  choosePair(w);
+  EXPECT_EQ(w.windows.count("open WDOCLAWSYMLIS"), 1);
+  EXPECT_EQ(column(w.store, "barsymdb"), kList);
+  EXPECT_EQ(readBytes(elsewhere / "bract3.dbf"), oldBytes);
+  EXPECT_EQ(readBytes(elsewhere / "dact3249.dbf"), newBytes);
+}
+
 TEST(SectionList, TablesAfterASuccessfulBuild) {
   World w;
   // A deleted law row is listed like any other.

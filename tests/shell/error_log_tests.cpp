@@ -1,13 +1,12 @@
 #include "shell/error_log.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "tests/support/file_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -104,27 +103,8 @@ TEST(ErrorLog, UnwritableDirectoryLosesTheEntryQuietly) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
-// A disk with room for no file beyond `bytes`: every write past that fails, as on a full disk.
-class FullDisk {
- public:
-  explicit FullDisk(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FullDisk() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FullDisk(const FullDisk&) = delete;
-  FullDisk& operator=(const FullDisk&) = delete;
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
+// A disk with room for no file beyond its size in bytes.
+using FullDisk = testsupport::FileSizeLimit;
 
 TEST(ErrorLog, AFullDiskNeverLeavesALogWithoutItsHeader) {
   Thrown t = throwTwoDeep();
@@ -158,6 +138,24 @@ TEST(ErrorLog, AFullDiskNeverLeavesALogWithoutItsHeader) {
     shell::appendErrorLog(dir.path(), t.error, state, kNow);
     const std::string kept = c.before.value_or("");
     EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), (kept.empty() ? kHeader : kept) + entry);
+  }
+}
+
+TEST(ErrorLog, ALinkUnderTheLogsNameIsReplacedAndItsTargetLeftAlone) {
+  Thrown t = throwTwoDeep();
+  for (bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists ? "link to a file" : "dangling link");
+    TempDir dir, outside;
+    if (targetExists) writeBytes(outside / "elsewhere.htm", "theirs");
+    std::filesystem::create_symlink(outside / "elsewhere.htm", dir / "ErrorLog.Htm");
+    shell::appendErrorLog(dir.path(), t.error, stateWith(engine::DateOrder::MonthFirst), kNow);
+    if (targetExists) {
+      EXPECT_EQ(readBytes(outside / "elsewhere.htm"), "theirs");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(outside / "elsewhere.htm"));
+    }
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "ErrorLog.Htm"));
+    EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), kHeader + expectedEntry("12/25/2025", t));
   }
 }
 

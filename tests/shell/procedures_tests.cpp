@@ -1,6 +1,11 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,6 +125,38 @@ TEST(StartAndEnd, SearchListCutShortByAnotherProgramIsAReadErrorAtTheExtraction)
   EXPECT_NE(log.find("Called from CLAWEXTRACT("), std::string::npos);
   EXPECT_EQ(w.windows.count("error Program Error: *"), 1);
   EXPECT_EQ(w.windows.count("edit *"), 0);
+}
+
+TEST(StartAndEnd, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {
+  World w;
+  std::vector<std::string> act;
+  for (int i = 1; i <= 40; ++i) act.push_back(std::to_string(i) + ". Heading number " + std::to_string(i) + ".-Whoever");
+  testsupport::writeLawTable(w.store, "bract3", act);
+  testsupport::writeLawTable(w.store, "dact3249", act);
+  w.windows.onOpen("WDOCLAW", [](ScriptedWindows& s) {
+    s.press("B2");
+    s.press("B5");
+  });
+  // The run in a child with files limited to 64 KiB, as under "ulimit -f 64": the heading index
+  // of 40 headings needs more.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
+    ::_exit(w.windows.count("error Program Error: *") == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "no Program Error box";
+  const std::string log = testsupport::readBytes(w.dir / "ErrorLog.Htm");
+  EXPECT_NE(log.find("Write error: "), std::string::npos) << log;
+  EXPECT_NE(log.find("(DOS Error 27)"), std::string::npos) << log;
 }
 
 TEST(Highlights, OpensTheDocumentOrSaysItIsMissing) {

@@ -176,4 +176,35 @@ TEST_F(StoreTest, DeletionMarkIsOnlyTheStar) {
   EXPECT_FALSE(store.ROWDELETED());
 }
 
+TEST_F(StoreTest, ARowTooLongForItsSixteenBitLengthIsACreateError) {
+  // 1 + 2 x 40000 bytes would be stored as 14,465.
+  tables::FatalError e = failureOf([&] { store.MAKETABLE("wide", {{"a", 'C', 40000}, {"b", 'C', 40000}}); });
+  EXPECT_EQ(e.description(), "Create error");
+  EXPECT_EQ(e.subject(), "wide.dbf");
+  EXPECT_FALSE(std::filesystem::exists(dir / "wide.dbf"));
+  // The longest row that fits is made and read back whole.
+  store.MAKETABLE("widest", {{"a", 'C', 40000}, {"b", 'C', 25534}});
+  EXPECT_EQ(bytes("widest.dbf").substr(10, 2), std::string("\xFF\xFF", 2));
+  store.USETABLE("widest");
+  EXPECT_EQ(store.fields()[1].width, 25534);
+}
+
+TEST_F(StoreTest, DateAndLogicalFieldsTakeTheirOwnWidthWhateverTheCallerSays) {
+  store.MAKETABLE("t", {{"WHEN", 'D', 10}, {"OK", 'L', 5}, {"NAME", 'C', 3}});
+  const std::string b = bytes("t.dbf");
+  EXPECT_EQ(b.substr(10, 2), le16(1 + 8 + 1 + 3));
+  EXPECT_EQ(b.substr(32, 32), descriptor({"WHEN", 'D', 8, 0}));
+  EXPECT_EQ(b.substr(64, 32), descriptor({"OK", 'L', 1, 0}));
+  // Rows written and read by the same widths: the name lands where it was put.
+  store.USETABLE("t");
+  store.APPENDROW();
+  store.WRITEFIELD("WHEN", "20251225");
+  store.WRITEFIELD("OK", "T");
+  store.WRITEFIELD("NAME", "abc");
+  store.CLOSEALLTABLES();
+  EXPECT_EQ(bytes("t.dbf").substr(32 * 4 + 2), " 20251225Tabc\x1A");
+  store.USETABLE("t");
+  EXPECT_EQ(store.READFIELD("NAME"), "abc");
+}
+
 }  // namespace

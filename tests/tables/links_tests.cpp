@@ -1,0 +1,89 @@
+// Symbolic links standing under the names of tables: the store writes only files of its own.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/tables/store_fixture.h"
+
+namespace {
+
+using namespace tabletest;
+namespace fs = std::filesystem;
+using tables::FatalError;
+
+bool isOwnFile(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+class LinkTest : public StoreTest {
+ protected:
+  testsupport::TempDir outside;
+};
+
+TEST_F(LinkTest, CreatingATableReplacesALinkUnderItsNameAndLeavesTheTargetAlone) {
+  const std::string law = dbf(lawTable({"1. Title", "text"}));
+  put("bract3.dbf", law);
+  struct Case {
+    const char* name;     // the table made
+    const char* link;     // the link planted under it
+    bool targetExists;
+    void (*make)(tables::TableStore&, const char*);
+  } cases[] = {
+      {"temp4", "temp4.dbf", true, [](tables::TableStore& s, const char* n) { s.MAKETABLE(n, {{"symptoms", 'C', 5}}); }},
+      {"temp5", "TEMP5.DBF", true, [](tables::TableStore& s, const char* n) { s.USETABLE("bract3"), s.COPYSTRUCTURE(n); }},
+      {"QZTEMP", "qztemp.dbf", true, [](tables::TableStore& s, const char* n) { s.USETABLE("bract3"), s.COPYTABLE(n); }},
+      {"dbnam12", "dbnam12.dbf", false, [](tables::TableStore& s, const char* n) { s.MAKETABLE(n, {{"symptoms", 'C', 5}}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = outside / (std::string(c.name) + ".target");
+    if (c.targetExists) testsupport::writeBytes(target, "theirs");
+    fs::create_symlink(target, dir / c.link);
+    c.make(store, c.name);
+    store.CLOSEALLTABLES();
+    if (c.targetExists) {
+      EXPECT_EQ(testsupport::readBytes(target), "theirs");
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    EXPECT_FALSE(fs::is_symlink(dir / c.link));
+    const fs::path made = store.resolve(std::string(c.name) + ".dbf");
+    EXPECT_TRUE(isOwnFile(made)) << made;
+    store.USETABLE(c.name);
+    EXPECT_TRUE(store.isOpen());
+    store.CLOSEALLTABLES();
+  }
+  EXPECT_EQ(bytes("bract3.dbf"), law);
+}
+
+TEST_F(LinkTest, ALawTableThatIsALinkIsReadButNeverWrittenThrough) {
+  const std::string law = dbf(lawTable({"1. Title", "text"}));
+  testsupport::writeBytes(outside / "ipc.dbf", law);
+  fs::create_symlink(outside / "ipc.dbf", dir / "bract3.dbf");
+
+  store.USETABLE("BRACT3");
+  ASSERT_TRUE(store.isOpen());
+  EXPECT_EQ(store.ROWCOUNT(), 2);
+  EXPECT_EQ(store.READFIELD("SYMPTOMS"), pad("1. Title", 10));
+  store.MAKETABLE("w", {{"symptoms", 'C', 10}});
+  store.USETABLE("w");
+  store.APPENDFROMTABLE("bract3");
+  EXPECT_EQ(store.ROWCOUNT(), 2);
+  store.CLOSEALLTABLES();
+
+  // A table under a link taking a row: the write fails; the file behind it keeps its bytes.
+  store.USETABLE("bract3");
+  store.APPENDROW();
+  store.WRITEFIELD("SYMPTOMS", "planted");
+  FatalError e = failureOf([&] { store.CLOSEALLTABLES(); });
+  EXPECT_EQ(e.description(), "Write error");
+  EXPECT_EQ(e.subject(), "bract3.dbf");
+  EXPECT_EQ(testsupport::readBytes(outside / "ipc.dbf"), law);
+  EXPECT_TRUE(fs::is_symlink(dir / "bract3.dbf"));
+}
+
+}  // namespace
