@@ -120,6 +120,8 @@ void Procedures::HELPEDLISTSHOWHEADHSCLAWS() {
 }
 
 void Procedures::handle(Action action) {
+  // Every event is a procedure of its own; the user may have been at work in between.
+  store_.beginProcedure();
   switch (action) {
     case Action::None: break;
     case Action::PDFSHOW: PDFSHOW(); break;
@@ -137,6 +139,7 @@ void Procedures::handle(Action action) {
 
 void Procedures::COMPARECLAWS() {
   tables::ProcFrame frame("COMPARECLAWS");
+  store_.beginProcedure();
   state_ = engine::AppState{};
   store_.ERASEFILE("printemp.dbf");
   state_.fourDigitYears = true;

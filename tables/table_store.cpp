@@ -586,7 +586,9 @@ struct OpenTable {
   std::uint64_t fileBytes = 0;  // the file's length as our writes left it
   dev_t dev = 0;
   ino_t ino = 0;
-  std::uint64_t sizedIn = 0;  // ProcFrame::entered() when the file's length was last looked at
+  // In the slot since before the running procedure began: once it leaves the slot it is let go,
+  // so that its next open meets the file that stands under its name by then.
+  bool carriedOver = false;
 
   // Back into the slot from the kept handles: as a fresh open, with the descriptor, lock,
   // layout and rows it already has.
@@ -598,17 +600,6 @@ struct OpenTable {
     appended = false;
     owned = false;
     dirty = false;
-  }
-
-  // The file's length as it stands: others may have changed a file we hold locked (truncate
-  // ignores locks), and one cut below the rows we counted is a fatal "Read error".
-  void remeasure() {
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) throw failures::readError(file, osErr());
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size < layout.headerLen || (size - layout.headerLen) / layout.rowLen < (fileBytes - layout.headerLen) / layout.rowLen)
-      throw failures::readError(file, 0);
-    fileBytes = size;
   }
 
   bool atEnd() const { return cur > rows; }
@@ -954,13 +945,13 @@ struct TableStore::Impl {
     return *slot;
   }
 
-  // Closes the table in the slot; its handle is kept for a reopen. A table whose close
-  // failed is not kept.
+  // Closes the table in the slot; its handle is kept for a reopen within the procedure. A table
+  // whose close failed is not kept.
   void closeSlot() {
     std::unique_ptr<OpenTable> t = std::move(slot);
     if (!t) return;
     t->close(clock.now());
-    keep(std::move(t));
+    if (!t->carriedOver) keep(std::move(t));
   }
 };
 
@@ -980,13 +971,9 @@ TableStore::~TableStore() {
 void TableStore::USETABLE(std::string_view name) {
   impl_->closeSlot();
   const std::string rel = withExtension(name, ".dbf");
+  // Kept tables never outlive the procedure that left them, and within one procedure only the
+  // store touches the tables it holds.
   if (std::unique_ptr<OpenTable> k = impl_->takeKept(rel)) {
-    // Within one procedure only the store touches the tables it holds. Once another has begun,
-    // the user may have worked for minutes, and other programs with them.
-    if (k->sizedIn != ProcFrame::entered()) {
-      k->remeasure();
-      k->sizedIn = ProcFrame::entered();
-    }
     k->reopen();
     impl_->slot = std::move(k);
     return;
@@ -1001,7 +988,6 @@ void TableStore::USETABLE(std::string_view name) {
   t->fileBytes = o->size;
   t->dev = o->dev;
   t->ino = o->ino;
-  t->sizedIn = ProcFrame::entered();
   t->cur = 1;
   t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout);  // the table no longer moves
   impl_->slot = std::move(t);
@@ -1282,6 +1268,14 @@ void TableStore::CLOSEALLTABLES() {
     ~Release() { impl.releaseKept(); }
   } release{*impl_};
   impl_->closeSlot();
+}
+
+void TableStore::beginProcedure() {
+  impl_->releaseKept();
+  if (OpenTable* t = impl_->slot.get()) {
+    t->cache.clear();
+    t->carriedOver = true;
+  }
 }
 
 bool TableStore::FILEPRESENT(std::string_view name) const {

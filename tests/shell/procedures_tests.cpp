@@ -91,7 +91,7 @@ TEST(StartAndEnd, FatalFailureIsLoggedAndLeavesTheWorkingTables) {
   ASSERT_EQ(w.windows.count("error Program Error: *"), 1);
 }
 
-TEST(StartAndEnd, SearchListCutShortByAnotherProgramIsAReadErrorAtTheExtraction) {
+TEST(StartAndEnd, SearchListCutShortByAnotherProgramIsReadAsItNowStandsByTheExtraction) {
   World w;
   testsupport::writeLawTable(w.store, "bract3", {"302. Punishment for murder.--Whoever commits murder"});
   testsupport::writeLawTable(w.store, "dact3249", {"103. Punishment for murder.--Whoever commits murder"});
@@ -114,12 +114,15 @@ TEST(StartAndEnd, SearchListCutShortByAnotherProgramIsAReadErrorAtTheExtraction)
     s.activateGrid();
     s.press("B2");
   });
+  std::vector<std::string> reports;
+  w.windows.onEdit([&](const fs::path& p) { reports.push_back(testsupport::readBytes(p)); });
   EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
-  const std::string log = testsupport::readBytes(w.dir / "ErrorLog.Htm");
-  EXPECT_NE(log.find("Read error: temp4.dbf"), std::string::npos) << log;
-  EXPECT_NE(log.find("Called from CLAWEXTRACT("), std::string::npos);
-  EXPECT_EQ(w.windows.count("error Program Error: *"), 1);
-  EXPECT_EQ(w.windows.count("edit *"), 0);
+  EXPECT_FALSE(fs::exists(w.dir / "ErrorLog.Htm"));
+  ASSERT_EQ(reports.size(), 2u);
+  // No entry for the choice is left: nothing extracted, and the list is what stands of it.
+  EXPECT_EQ(reports[0].find("Extracted Pages Containing"), std::string::npos);
+  EXPECT_NE(reports[1].find("Rubrics from :Indian Penal Code 1860"), std::string::npos);
+  EXPECT_EQ(reports[1].find("IPC-302:Punishment for murder"), std::string::npos);
 }
 
 TEST(Highlights, OpensTheDocumentOrSaysItIsMissing) {

@@ -121,6 +121,24 @@ class HeldElsewhere {
   int release_ = -1;
 };
 
+// Runs f in a child process and waits for it to end: another program at work meanwhile.
+template <class F>
+void inAnotherProcess(F&& f) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      f();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
+}
+
 // Whether another program could now take a lock of that kind on the file.
 inline bool lockableElsewhere(const std::filesystem::path& p, Hold how) {
   int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
