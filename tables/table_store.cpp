@@ -1288,6 +1288,11 @@ bool TableStore::ERASEFILE(std::string_view name) {
   impl_->releaseKept();
   std::optional<std::string> f = impl_->findFile(std::string(name));
   if (!f) return false;
+  // Unlinking ignores locks; a file someone holds is in use, and stays.
+  {
+    Fd probe(::open(impl_->full(*f).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (probe && heldElsewhere(probe.get())) return false;
+  }
   impl_->names.erase(text::lower(std::string(name)));
   return ::unlink(impl_->full(*f).c_str()) == 0;
 }

@@ -78,6 +78,7 @@ class TableStore {
   void IMPORTTEXTLINES(std::string_view name);
   void CLOSEALLTABLES();
   bool FILEPRESENT(std::string_view name) const;
+  // A file that another program, or this store's slot, holds locked is in use: it is passed over.
   bool ERASEFILE(std::string_view name);
 
   // A new procedure begins (an event of a window, or the start of the run): the user, and other

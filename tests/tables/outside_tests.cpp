@@ -1,5 +1,5 @@
-// Files that other programs change or cut short while the store works on them, and tables that
-// other programs made with two fields of one name.
+// Files that other programs change, cut short or hold locked while the store works on them, and
+// tables that other programs made with two fields of one name.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -129,6 +129,28 @@ TEST_F(OutsideTest, RowsRewrittenUnderTheSlotAreReadAsTheyNowStandOnceAnotherPro
   EXPECT_EQ(symptoms(), "again");
   store.GOTOROW(20);
   EXPECT_EQ(symptoms(), "again");
+}
+
+TEST_F(OutsideTest, AFileHeldLockedIsPassedOverByTheErasure) {
+  for (Hold how : kAllHolds) {
+    SCOPED_TRACE(holdName(how));
+    put("held.dbf", dbf(lawTable({"one"})));
+    {
+      HeldElsewhere held(dir / "held.dbf", how, true);
+      EXPECT_FALSE(store.ERASEFILE("HELD.DBF"));
+      EXPECT_TRUE(fs::exists(dir / "held.dbf"));
+    }
+    EXPECT_TRUE(store.ERASEFILE("HELD.DBF"));
+    EXPECT_FALSE(fs::exists(dir / "held.dbf"));
+  }
+  // Our own open table is held the same way; those we only keep are let go first.
+  put("law.dbf", dbf(lawTable({"one"})));
+  store.MAKETABLE("other", {{"a", 'C', 1}});
+  store.USETABLE("law");
+  EXPECT_FALSE(store.ERASEFILE("law.dbf"));
+  store.USETABLE("other");
+  EXPECT_TRUE(store.ERASEFILE("law.dbf"));
+  EXPECT_FALSE(fs::exists(dir / "law.dbf"));
 }
 
 TEST_F(OutsideTest, TheFirstFieldOfANameIsTheOneReadWrittenAndAppended) {
