@@ -140,6 +140,11 @@ void Procedures::handle(Action action) {
 void Procedures::COMPARECLAWS() {
   tables::ProcFrame frame("COMPARECLAWS");
   store_.beginProcedure();
+  // The working tables have fixed names: a second run here would destroy this one's.
+  if (!store_.claimWorkdir()) {
+    SHOWMESSAGE(kAlreadyRunning);
+    return;
+  }
   state_ = engine::AppState{};
   store_.ERASEFILE("printemp.dbf");
   state_.fourDigitYears = true;

@@ -747,6 +747,7 @@ struct TableStore::Impl {
   // Lower-cased relative name -> the name found on disk; a hit is checked by using it.
   mutable std::unordered_map<std::string, std::string> names;
   std::string scratch;  // header bytes of the last open
+  Fd workdirLock;       // the working directory, flocked while this store holds it
 
   Impl(std::filesystem::path w, const Clock& c) : workdir(std::move(w)), clock(c) {}
 
@@ -1276,6 +1277,21 @@ void TableStore::beginProcedure() {
     t->cache.clear();
     t->carriedOver = true;
   }
+}
+
+bool TableStore::claimWorkdir() {
+  if (impl_->workdirLock) return true;
+  // CLOEXEC: a program started from a window (the document viewer) must not take the mark along.
+  Fd dir(::open(impl_->workdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return true;  // every table operation will report what is wrong with the directory
+  for (;;) {
+    if (::flock(dir.get(), LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    // A file system without locks cannot tell us about other runs; the run goes on without a mark.
+    return errno != EWOULDBLOCK;
+  }
+  impl_->workdirLock = std::move(dir);
+  return true;
 }
 
 bool TableStore::FILEPRESENT(std::string_view name) const {

@@ -88,6 +88,11 @@ class TableStore {
   // kept once it leaves the slot.
   void beginProcedure();
 
+  // Marks the working directory as in use by this store until the store ends (the process
+  // ending lets go of it too); true when it now holds the mark, false when another store or
+  // process holds it. Creates nothing in the directory.
+  bool claimWorkdir();
+
   // The deletion mark of the current row (no at the end position or with the slot empty).
   bool ROWDELETED() const;
   bool isOpen() const;

@@ -17,6 +17,31 @@ namespace fs = std::filesystem;
 
 void touch(const fs::path& p) { testsupport::writeBytes(p, "x"); }
 
+// The names in a directory, in order.
+std::vector<std::string> listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Another start of the program, in a directory given to it.
+struct OtherRun {
+  tables::FixedClock clock{testsupport::christmas()};
+  tables::TableStore store;
+  engine::AppState state;
+  ScriptedWindows windows;
+  testsupport::CapturedConsole console;
+  shell::Procedures procedures{state, store, windows, {}, clock};
+  engine::Comparison engine{store, state, procedures, console, clock};
+
+  explicit OtherRun(const fs::path& dir) : store(dir, clock) {
+    procedures.attach(engine);
+    windows.setHandler([this](Action a) { procedures.handle(a); });
+  }
+  int run() { return shell::runProgram(procedures, state, store, windows, clock); }
+};
+
 TEST(EditorCommandLine, FileNameIsTheTextAfterTheProgram) {
   struct Case {
     const char* line;
@@ -72,6 +97,23 @@ TEST(StartAndEnd, MainWindowDateIsMonthFirstWithFourDigitYears) {
   shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
   EXPECT_EQ(date, " Date: 12/25/2025");
   EXPECT_EQ(tooltip, "Thursday");
+}
+
+TEST(StartAndEnd, ASecondStartWhereARunIsGoingOnSaysSoAndChangesNothing) {
+  World w;
+  for (const char* name : shell::kWorkingTables) touch(w.dir / name);
+  w.windows.onOpen("WDOCLAW", [&](ScriptedWindows& s) {
+    const std::vector<std::string> before = listing(w.dir.path());
+    OtherRun second(w.dir.path());
+    second.windows.onOpen("WDOCLAW", [](ScriptedWindows& s2) { s2.press("B5"); });
+    EXPECT_EQ(second.run(), 0);
+    EXPECT_EQ(second.windows.log, (std::vector<std::string>{"message lawcompare is already running in this directory."}));
+    EXPECT_EQ(listing(w.dir.path()), before);
+    s.press("B5");
+  });
+  EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+  EXPECT_EQ(w.windows.log, (std::vector<std::string>{"open WDOCLAW", "release WDOCLAW"}));
+  EXPECT_TRUE(fs::is_empty(w.dir.path()));
 }
 
 TEST(StartAndEnd, FatalFailureIsLoggedAndLeavesTheWorkingTables) {
