@@ -73,17 +73,25 @@ TEST_F(WorkdirLockTest, AProgramTheRunStartsDoesNotInheritTheMark) {
   // A document viewer started from the main window may outlive the run by hours.
   std::optional<tables::TableStore> run(std::in_place, dir.path(), clock);
   ASSERT_TRUE(run->claimWorkdir());
-  int input[2];
+  int input[2], output[2];
   ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
   char cat[] = "cat";
   char* argv[] = {cat, nullptr};
   pid_t viewer = -1;
   ASSERT_EQ(::posix_spawnp(&viewer, "cat", &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
+  ::close(output[1]);
+  // Once cat echoes, it runs as the program it became (a spawn may return before that).
+  char echo = 0;
+  ASSERT_EQ(::write(input[1], "x", 1), 1);
+  ASSERT_EQ(::read(output[0], &echo, 1), 1);
+  ::close(output[0]);
 
   run.reset();
   tables::TableStore next(dir.path(), clock);
