@@ -4,6 +4,8 @@
 //   reopen:      per row, open the table again, go to the row, step one on, read SYMPTOMS
 //   locate:      open a layout-A index table and locate over all its rows reading INDX
 //   headingIndex: the heading index's loop of reopening both tables, as a whole build does
+//   newProcedure: what each event costs the table it takes back: begin a procedure, open the
+//                 table kept since the last one, read a row in the middle
 // Each runs on a generated 20,000-row law table (SYMPTOMS C254, ORGAN C100) and, when present,
 // on a copy of the real bract4.dbf.
 
@@ -82,6 +84,21 @@ void reopen(benchmark::State& state, std::unique_ptr<World> (*make)()) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
+void newProcedure(benchmark::State& state, std::unique_ptr<World> (*make)()) {
+  auto w = make();
+  if (!w->ok) return state.SkipWithError("bract4.dbf not present");
+  w->store.MAKETABLE("other", {{"a", 'C', 1}});
+  w->store.USETABLE("qztemp");
+  const std::int64_t middle = w->store.ROWCOUNT() / 2;
+  for (auto _ : state) {
+    w->store.USETABLE("other");
+    w->store.beginProcedure();
+    w->store.USETABLE("QZTEMP");
+    w->store.GOTOROW(middle);
+    benchmark::DoNotOptimize(w->store.READFIELD("SYMPTOMS").size());
+  }
+}
+
 // One locate over a layout-A index of state.range(0) entries, none matching.
 void locate(benchmark::State& state) {
   World w;
@@ -139,6 +156,8 @@ BENCHMARK_CAPTURE(scan, generated20000, &generated)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(scan, bract4, &real)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(reopen, generated20000, &generated)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(reopen, bract4, &real)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(newProcedure, generated20000, &generated)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(newProcedure, bract4, &real)->Unit(benchmark::kMicrosecond);
 BENCHMARK(locate)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

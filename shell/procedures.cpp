@@ -122,6 +122,8 @@ void Procedures::HELPEDLISTSHOWHEADHSCLAWS() {
 }
 
 void Procedures::handle(Action action) {
+  // Every event is a procedure of its own; the user may have been at work in between.
+  store_.beginProcedure();
   switch (action) {
     case Action::None: break;
     case Action::PDFSHOW: PDFSHOW(); break;
@@ -139,6 +141,12 @@ void Procedures::handle(Action action) {
 
 void Procedures::COMPARECLAWS() {
   tables::ProcFrame frame("COMPARECLAWS");
+  store_.beginProcedure();
+  // The working tables have fixed names: a second run here would destroy this one's.
+  if (!store_.claimWorkdir()) {
+    SHOWMESSAGE(kAlreadyRunning);
+    return;
+  }
   state_ = engine::AppState{};
   store_.ERASEFILE("printemp.dbf");
   state_.fourDigitYears = true;

@@ -64,6 +64,9 @@ class Procedures final : public engine::Shell {
 inline constexpr const char* kWorkingTables[] = {"dbnam12.dbf", "indxtemp.dbf", "printemp.dbf", "quizdb.dbf",
                                                  "qztemp.dbf",  "temp4.dbf",    "temp5.dbf",    "barsymdb.dbf"};
 
+// What a start says where another run holds the working directory.
+inline constexpr const char* kAlreadyRunning = "lawcompare is already running in this directory.";
+
 // The whole run under the failure path: a fatal failure is logged to ErrorLog.Htm, every table
 // is closed and the "Program Error" box shown. The exit code is 0 either way.
 int runProgram(Procedures& procedures, engine::AppState& state, tables::TableStore& store, WindowSystem& windows,

@@ -7,15 +7,11 @@ std::vector<CallFrame>& frames() {
   static std::vector<CallFrame> stack;
   return stack;
 }
-std::uint64_t enteredCount = 0;
 }  // namespace
 
 ProcFrame::ProcFrame(const char* procedure, unsigned line) {
   frames().push_back({procedure, line});
-  ++enteredCount;
 }
-
-std::uint64_t ProcFrame::entered() { return enteredCount; }
 
 ProcFrame::~ProcFrame() { frames().pop_back(); }
 

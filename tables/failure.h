@@ -25,9 +25,6 @@ class ProcFrame {
 
   // The active procedures, innermost first.
   static std::vector<CallFrame> chain();
-  // How many frames have been entered so far in this process: a new value means that another
-  // procedure has begun (and the user may have acted) since the count was last read.
-  static std::uint64_t entered();
 };
 
 // An unexpected failure: only the failure path catches it. The chain is taken when it is thrown,

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -501,7 +502,9 @@ struct OpenTable {
   std::uint64_t fileBytes = 0;  // the file's length as our writes left it
   dev_t dev = 0;
   ino_t ino = 0;
-  std::uint64_t sizedIn = 0;  // ProcFrame::entered() when the file's length was last looked at
+  // In the slot since before the running procedure began: once it leaves the slot it is let go,
+  // so that its next open meets the file that stands under its name by then.
+  bool carriedOver = false;
 
   // Back into the slot from the kept handles: as a fresh open, with the descriptor, lock,
   // layout and rows it already has.
@@ -513,17 +516,6 @@ struct OpenTable {
     appended = false;
     owned = false;
     dirty = false;
-  }
-
-  // The file's length as it stands: others may have changed a file we hold locked (truncate
-  // ignores locks), and one cut below the rows we counted is a fatal "Read error".
-  void remeasure() {
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) throw failures::readError(file, osErr());
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size < layout.headerLen || (size - layout.headerLen) / layout.rowLen < (fileBytes - layout.headerLen) / layout.rowLen)
-      throw failures::readError(file, 0);
-    fileBytes = size;
   }
 
   bool atEnd() const { return cur > rows; }
@@ -671,6 +663,7 @@ struct TableStore::Impl {
   // Lower-cased relative name -> the name found on disk; a hit is checked by using it.
   mutable std::unordered_map<std::string, std::string> names;
   std::string scratch;  // header bytes of the last open
+  Fd workdirLock;       // the working directory, flocked while this store holds it
 
   Impl(std::filesystem::path w, const Clock& c) : workdir(std::move(w)), clock(c) {}
 
@@ -889,13 +882,13 @@ struct TableStore::Impl {
     return *slot;
   }
 
-  // Closes the table in the slot; its handle is kept for a reopen. A table whose close
-  // failed is not kept.
+  // Closes the table in the slot; its handle is kept for a reopen within the procedure. A table
+  // whose close failed is not kept.
   void closeSlot() {
     std::unique_ptr<OpenTable> t = std::move(slot);
     if (!t) return;
     t->close(clock.now());
-    keep(std::move(t));
+    if (!t->carriedOver) keep(std::move(t));
   }
 };
 
@@ -915,13 +908,9 @@ TableStore::~TableStore() {
 void TableStore::USETABLE(std::string_view name) {
   impl_->closeSlot();
   const std::string rel = withExtension(name, ".dbf");
+  // Kept tables never outlive the procedure that left them, and within one procedure only the
+  // store touches the tables it holds.
   if (std::unique_ptr<OpenTable> k = impl_->takeKept(rel)) {
-    // Within one procedure only the store touches the tables it holds. Once another has begun,
-    // the user may have worked for minutes, and other programs with them.
-    if (k->sizedIn != ProcFrame::entered()) {
-      k->remeasure();
-      k->sizedIn = ProcFrame::entered();
-    }
     k->reopen();
     impl_->slot = std::move(k);
     return;
@@ -936,7 +925,6 @@ void TableStore::USETABLE(std::string_view name) {
   t->fileBytes = o->size;
   t->dev = o->dev;
   t->ino = o->ino;
-  t->sizedIn = ProcFrame::entered();
   t->cur = 1;
   t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout);  // the table no longer moves
   impl_->slot = std::move(t);
@@ -1219,6 +1207,29 @@ void TableStore::CLOSEALLTABLES() {
   impl_->closeSlot();
 }
 
+void TableStore::beginProcedure() {
+  impl_->releaseKept();
+  if (OpenTable* t = impl_->slot.get()) {
+    t->cache.clear();
+    t->carriedOver = true;
+  }
+}
+
+bool TableStore::claimWorkdir() {
+  if (impl_->workdirLock) return true;
+  // CLOEXEC: a program started from a window (the document viewer) must not take the mark along.
+  Fd dir(::open(impl_->workdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return true;  // every table operation will report what is wrong with the directory
+  for (;;) {
+    if (::flock(dir.get(), LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    // A file system without locks cannot tell us about other runs; the run goes on without a mark.
+    return errno != EWOULDBLOCK;
+  }
+  impl_->workdirLock = std::move(dir);
+  return true;
+}
+
 bool TableStore::FILEPRESENT(std::string_view name) const {
   if (name.empty()) return false;
   return impl_->findFile(std::string(name)).has_value();
@@ -1229,6 +1240,11 @@ bool TableStore::ERASEFILE(std::string_view name) {
   impl_->releaseKept();
   std::optional<std::string> f = impl_->findFile(std::string(name));
   if (!f) return false;
+  // Unlinking ignores locks; a file someone holds is in use, and stays.
+  {
+    Fd probe(::open(impl_->full(*f).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (probe && heldElsewhere(probe.get())) return false;
+  }
   impl_->names.erase(text::lower(std::string(name)));
   return ::unlink(impl_->full(*f).c_str()) == 0;
 }

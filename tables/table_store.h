@@ -52,8 +52,7 @@ class TableStore {
 
   // A table that leaves the slot stays open and locked, out of sight and with the rows it has
   // read, while the slot keeps switching between a few tables; any other file work,
-  // CLOSEALLTABLES and the end of the store let it go. Taken back once another procedure has
-  // begun, it is first measured again: a file cut short meanwhile is a "Read error".
+  // CLOSEALLTABLES, the start of another procedure and the end of the store let it go.
   void USETABLE(std::string_view name);
   void MAKETABLE(std::string_view name, const std::vector<FieldDef>& fields);
   void COPYSTRUCTURE(std::string_view name);
@@ -79,7 +78,20 @@ class TableStore {
   void IMPORTTEXTLINES(std::string_view name);
   void CLOSEALLTABLES();
   bool FILEPRESENT(std::string_view name) const;
+  // A file that another program, or this store's slot, holds locked is in use: it is passed over.
   bool ERASEFILE(std::string_view name);
+
+  // A new procedure begins (an event of a window, or the start of the run): the user, and other
+  // programs with them, may have changed any file since the last one. The tables kept out of
+  // the slot are let go, so the next open of each reads the file that stands under its name
+  // now; the table in the slot reads its rows from the file again, and is let go rather than
+  // kept once it leaves the slot.
+  void beginProcedure();
+
+  // Marks the working directory as in use by this store until the store ends (the process
+  // ending lets go of it too); true when it now holds the mark, false when another store or
+  // process holds it. Creates nothing in the directory.
+  bool claimWorkdir();
 
   // The deletion mark of the current row (no at the end position or with the slot empty).
   bool ROWDELETED() const;

@@ -150,6 +150,19 @@ TEST(Road, MissingLawTableIsReportedAndTheMainWindowComesBack) {
   EXPECT_THAT(w.opened, ElementsAre(shell::kMainWindow));
 }
 
+TEST(Road, ASecondStartInTheDirectorySaysTheProgramRunsThereAndEnds) {
+  QtWorld w;
+  w.laws();
+  testsupport::writeBytes(w.dir / "printemp.dbf", "left by the running one");
+  tables::TableStore running(w.dir.path(), w.clock);
+  ASSERT_TRUE(running.claimWorkdir());
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_THAT(w.messageTexts(), ElementsAre("lawcompare is already running in this directory."));
+  EXPECT_THAT(w.boxTitles, ElementsAre(""));
+  EXPECT_THAT(w.opened, IsEmpty());
+  EXPECT_EQ(testsupport::readBytes(w.dir / "printemp.dbf"), "left by the running one");
+}
+
 TEST(Road, HighlightsDocumentIsHandedToTheDesktopOrReportedMissing) {
   for (bool withDocument : {true, false}) {
     SCOPED_TRACE(withDocument);

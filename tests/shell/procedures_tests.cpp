@@ -22,6 +22,31 @@ namespace fs = std::filesystem;
 
 void touch(const fs::path& p) { testsupport::writeBytes(p, "x"); }
 
+// The names in a directory, in order.
+std::vector<std::string> listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Another start of the program, in a directory given to it.
+struct OtherRun {
+  tables::FixedClock clock{testsupport::christmas()};
+  tables::TableStore store;
+  engine::AppState state;
+  ScriptedWindows windows;
+  testsupport::CapturedConsole console;
+  shell::Procedures procedures{state, store, windows, {}, clock};
+  engine::Comparison engine{store, state, procedures, console, clock};
+
+  explicit OtherRun(const fs::path& dir) : store(dir, clock) {
+    procedures.attach(engine);
+    windows.setHandler([this](Action a) { procedures.handle(a); });
+  }
+  int run() { return shell::runProgram(procedures, state, store, windows, clock); }
+};
+
 TEST(EditorCommandLine, FileNameIsTheTextAfterTheProgram) {
   struct Case {
     const char* line;
@@ -79,6 +104,23 @@ TEST(StartAndEnd, MainWindowDateIsMonthFirstWithFourDigitYears) {
   EXPECT_EQ(tooltip, "Thursday");
 }
 
+TEST(StartAndEnd, ASecondStartWhereARunIsGoingOnSaysSoAndChangesNothing) {
+  World w;
+  for (const char* name : shell::kWorkingTables) touch(w.dir / name);
+  w.windows.onOpen("WDOCLAW", [&](ScriptedWindows& s) {
+    const std::vector<std::string> before = listing(w.dir.path());
+    OtherRun second(w.dir.path());
+    second.windows.onOpen("WDOCLAW", [](ScriptedWindows& s2) { s2.press("B5"); });
+    EXPECT_EQ(second.run(), 0);
+    EXPECT_EQ(second.windows.log, (std::vector<std::string>{"message lawcompare is already running in this directory."}));
+    EXPECT_EQ(listing(w.dir.path()), before);
+    s.press("B5");
+  });
+  EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+  EXPECT_EQ(w.windows.log, (std::vector<std::string>{"open WDOCLAW", "release WDOCLAW"}));
+  EXPECT_TRUE(fs::is_empty(w.dir.path()));
+}
+
 TEST(StartAndEnd, FatalFailureIsLoggedAndLeavesTheWorkingTables) {
   World w;
   touch(w.dir / "qztemp.dbf");
@@ -96,7 +138,7 @@ TEST(StartAndEnd, FatalFailureIsLoggedAndLeavesTheWorkingTables) {
   ASSERT_EQ(w.windows.count("error Program Error: *"), 1);
 }
 
-TEST(StartAndEnd, SearchListCutShortByAnotherProgramIsAReadErrorAtTheExtraction) {
+TEST(StartAndEnd, SearchListCutShortByAnotherProgramIsReadAsItNowStandsByTheExtraction) {
   World w;
   testsupport::writeLawTable(w.store, "bract3", {"302. Punishment for murder.--Whoever commits murder"});
   testsupport::writeLawTable(w.store, "dact3249", {"103. Punishment for murder.--Whoever commits murder"});
@@ -119,12 +161,15 @@ TEST(StartAndEnd, SearchListCutShortByAnotherProgramIsAReadErrorAtTheExtraction)
     s.activateGrid();
     s.press("B2");
   });
+  std::vector<std::string> reports;
+  w.windows.onEdit([&](const fs::path& p) { reports.push_back(testsupport::readBytes(p)); });
   EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
-  const std::string log = testsupport::readBytes(w.dir / "ErrorLog.Htm");
-  EXPECT_NE(log.find("Read error: temp4.dbf"), std::string::npos) << log;
-  EXPECT_NE(log.find("Called from CLAWEXTRACT("), std::string::npos);
-  EXPECT_EQ(w.windows.count("error Program Error: *"), 1);
-  EXPECT_EQ(w.windows.count("edit *"), 0);
+  EXPECT_FALSE(fs::exists(w.dir / "ErrorLog.Htm"));
+  ASSERT_EQ(reports.size(), 2u);
+  // No entry for the choice is left: nothing extracted, and the list is what stands of it.
+  EXPECT_EQ(reports[0].find("Extracted Pages Containing"), std::string::npos);
+  EXPECT_NE(reports[1].find("Rubrics from :Indian Penal Code 1860"), std::string::npos);
+  EXPECT_EQ(reports[1].find("IPC-302:Punishment for murder"), std::string::npos);
 }
 
 TEST(StartAndEnd, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {

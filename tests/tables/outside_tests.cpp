@@ -1,7 +1,11 @@
-// Files that other programs cut short while the store works on them, and tables that other
-// programs made with two fields of one name.
+// Files that other programs change, cut short or hold locked while the store works on them, and
+// tables that other programs made with two fields of one name.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@ namespace {
 
 using namespace tabletest;
 using tables::RowView;
+namespace fs = std::filesystem;
 
 class OutsideTest : public StoreTest {
  protected:
@@ -29,6 +34,9 @@ class OutsideTest : public StoreTest {
   void cut(const std::string& name, std::uintmax_t rows) {
     std::filesystem::resize_file(dir / name, kHeaderLen + rows * kRowLen);
   }
+  std::string symptoms() { return text::trim(store.READFIELD("SYMPTOMS")); }
+  // The program goes on with its next procedure (the user's next action).
+  void nextProcedure() { store.beginProcedure(); }
 };
 
 TEST_F(OutsideTest, TableCutShortWhileItIsReadIsAReadError) {
@@ -66,19 +74,83 @@ TEST_F(OutsideTest, TableCutShortWhileItIsReadIsAReadError) {
   }
 }
 
-TEST_F(OutsideTest, TableCutShortWhileItWaitedOutOfTheSlotIsAReadErrorAtItsNextOpen) {
-  lawRows("law.dbf", 20000);
+TEST_F(OutsideTest, TableChangedByAnotherProgramIsTheFileThatStandsUnderItsNameInTheNextProcedure) {
+  // What another program does to law.dbf while the user works between two procedures.
+  struct Change {
+    const char* name;
+    void (*make)(const fs::path& law);
+    std::int64_t rows;
+    const char* first;
+  } changes[] = {
+      {"rewritten in place",
+       [](const fs::path& law) {
+         const int fd = ::open(law.c_str(), O_WRONLY);
+         if (fd < 0 || ::pwrite(fd, "changed   ", 10, kHeaderLen + 1) != 10) throw std::runtime_error("rewrite");
+         ::close(fd);
+       },
+       20, "changed"},
+      {"replaced by a file renamed over it",
+       [](const fs::path& law) {
+         testsupport::writeBytes(fs::path(law).replace_extension(".new"), dbf(lawTable({"new 1", "new 2", "new 3"})));
+         fs::rename(fs::path(law).replace_extension(".new"), law);
+       },
+       3, "new 1"},
+      {"cut short", [](const fs::path& law) { fs::resize_file(law, kHeaderLen + 2 * kRowLen); }, 2, "line 1"},
+  };
+  store.MAKETABLE("other", {{"a", 'C', 1}});
+  for (const auto& c : changes) {
+    for (bool leftTheSlot : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (leftTheSlot ? ", kept out of the slot" : ", in the slot"));
+      lawRows("law.dbf", 20);
+      store.USETABLE("law");
+      store.GOTOROW(2);
+      ASSERT_EQ(symptoms(), "line 2");
+      if (leftTheSlot) store.USETABLE("other");
+      inAnotherProcess([&] { c.make(dir / "law.dbf"); });
+      nextProcedure();
+      store.USETABLE("law");
+      ASSERT_TRUE(store.isOpen());
+      EXPECT_EQ(store.ROWCOUNT(), c.rows);
+      EXPECT_EQ(symptoms(), c.first);
+      store.CLOSEALLTABLES();
+    }
+  }
+}
+
+TEST_F(OutsideTest, RowsRewrittenUnderTheSlotAreReadAsTheyNowStandOnceAnotherProcedureBegins) {
+  lawRows("law.dbf", 20);
+  store.USETABLE("law");
+  ASSERT_EQ(symptoms(), "line 1");
+  inAnotherProcess([&] { testsupport::writeBytes(dir / "law.dbf", dbf(lawTable([] {
+                                                   std::vector<std::string> lines(20, "again");
+                                                   return lines;
+                                                 }()))); });
+  nextProcedure();
+  EXPECT_EQ(symptoms(), "again");
+  store.GOTOROW(20);
+  EXPECT_EQ(symptoms(), "again");
+}
+
+TEST_F(OutsideTest, AFileHeldLockedIsPassedOverByTheErasure) {
+  for (Hold how : kAllHolds) {
+    SCOPED_TRACE(holdName(how));
+    put("held.dbf", dbf(lawTable({"one"})));
+    {
+      HeldElsewhere held(dir / "held.dbf", how, true);
+      EXPECT_FALSE(store.ERASEFILE("HELD.DBF"));
+      EXPECT_TRUE(fs::exists(dir / "held.dbf"));
+    }
+    EXPECT_TRUE(store.ERASEFILE("HELD.DBF"));
+    EXPECT_FALSE(fs::exists(dir / "held.dbf"));
+  }
+  // Our own open table is held the same way; those we only keep are let go first.
+  put("law.dbf", dbf(lawTable({"one"})));
   store.MAKETABLE("other", {{"a", 'C', 1}});
   store.USETABLE("law");
-  store.GOTOROW(19000);
+  EXPECT_FALSE(store.ERASEFILE("law.dbf"));
   store.USETABLE("other");
-  cut("law.dbf", 2);
-  // The program goes on with its next procedure (the user's next action).
-  { tables::ProcFrame next("NEXT"); }
-  tables::FatalError e = failureOf([&] { store.USETABLE("law"); });
-  EXPECT_EQ(e.description(), "Read error");
-  EXPECT_EQ(e.subject(), "law.dbf");
-  EXPECT_FALSE(store.isOpen());
+  EXPECT_TRUE(store.ERASEFILE("law.dbf"));
+  EXPECT_FALSE(fs::exists(dir / "law.dbf"));
 }
 
 TEST_F(OutsideTest, TheFirstFieldOfANameIsTheOneReadWrittenAndAppended) {

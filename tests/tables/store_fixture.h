@@ -56,27 +56,40 @@ inline struct flock wholeFile(short type) {
   return fl;
 }
 
+// Takes a lock of that kind through fd; true when it was had.
+inline bool lockThrough(int fd, Hold how) {
+  switch (how) {
+    case Hold::FlockExclusive:
+    case Hold::FlockShared:
+      return ::flock(fd, (how == Hold::FlockExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+    case Hold::OfdWrite:
+    case Hold::OfdRead: {
+      struct flock fl = wholeFile(how == Hold::OfdWrite ? F_WRLCK : F_RDLCK);
+      return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    }
+    case Hold::PosixWrite:
+    case Hold::PosixRead: {
+      struct flock fl = wholeFile(how == Hold::PosixWrite ? F_WRLCK : F_RDLCK);
+      return ::fcntl(fd, F_SETLK, &fl) == 0;
+    }
+  }
+  return false;
+}
+
 // A lock held elsewhere for the holder's lifetime. flock and OFD locks are taken through an open
-// file description of our own, which conflicts with the store's as another process's would;
-// POSIX locks by a child process, since a process's own record locks vanish as soon as it closes
-// any descriptor of the file (as the store does).
+// file description of our own, which conflicts with the store's as another process's would, or
+// by a child process when asked; POSIX locks always by a child process, since a process's own
+// record locks vanish as soon as it closes any descriptor of the file (as the store does).
 class HeldElsewhere {
  public:
-  HeldElsewhere(const std::filesystem::path& p, Hold how) {
-    if (how == Hold::PosixWrite || how == Hold::PosixRead) {
-      holdInChild(p, how == Hold::PosixWrite ? F_WRLCK : F_RDLCK);
+  HeldElsewhere(const std::filesystem::path& p, Hold how, bool byAnotherProcess = false) {
+    if (byAnotherProcess || how == Hold::PosixWrite || how == Hold::PosixRead) {
+      holdInChild(p, how);
       return;
     }
     fd_ = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
     EXPECT_GE(fd_, 0) << p;
-    bool ok = false;
-    if (how == Hold::FlockExclusive || how == Hold::FlockShared) {
-      ok = ::flock(fd_, (how == Hold::FlockExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
-    } else {
-      struct flock fl = wholeFile(how == Hold::OfdWrite ? F_WRLCK : F_RDLCK);
-      ok = ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
-    }
-    EXPECT_TRUE(ok) << holdName(how) << " on " << p;
+    EXPECT_TRUE(lockThrough(fd_, how)) << holdName(how) << " on " << p;
   }
   ~HeldElsewhere() {
     if (fd_ >= 0) ::close(fd_);
@@ -90,7 +103,7 @@ class HeldElsewhere {
   HeldElsewhere& operator=(const HeldElsewhere&) = delete;
 
  private:
-  void holdInChild(const std::filesystem::path& p, short type) {
+  void holdInChild(const std::filesystem::path& p, Hold how) {
     int ready[2], release[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(release), 0);
@@ -100,8 +113,7 @@ class HeldElsewhere {
       ::close(ready[0]);
       ::close(release[1]);
       int fd = ::open(p.c_str(), O_RDWR);
-      struct flock fl = wholeFile(type);
-      char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 1 : 0;
+      char ok = fd >= 0 && lockThrough(fd, how) ? 1 : 0;
       (void)!::write(ready[1], &ok, 1);
       char c;
       (void)!::read(release[0], &c, 1);
@@ -113,13 +125,31 @@ class HeldElsewhere {
     char ok = 0;
     EXPECT_EQ(::read(ready[0], &ok, 1), 1);
     ::close(ready[0]);
-    EXPECT_EQ(ok, 1) << "POSIX lock on " << p;
+    EXPECT_EQ(ok, 1) << holdName(how) << " by another process on " << p;
   }
 
   int fd_ = -1;
   pid_t child_ = -1;
   int release_ = -1;
 };
+
+// Runs f in a child process and waits for it to end: another program at work meanwhile.
+template <class F>
+void inAnotherProcess(F&& f) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      f();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
+}
 
 // Whether another program could now take a lock of that kind on the file.
 inline bool lockableElsewhere(const std::filesystem::path& p, Hold how) {

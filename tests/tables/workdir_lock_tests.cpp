@@ -1,0 +1,105 @@
+// The mark that a run holds on its working directory, so that a second run there leaves it alone.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "tests/tables/store_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace tabletest;
+namespace fs = std::filesystem;
+
+class WorkdirLockTest : public StoreTest {};
+
+TEST_F(WorkdirLockTest, OneStoreAtATimeHoldsTheDirectoryAndCreatesNothingThere) {
+  std::optional<tables::TableStore> first(std::in_place, dir.path(), clock);
+  tables::TableStore second(dir.path(), clock);
+  ASSERT_TRUE(first->claimWorkdir());
+  EXPECT_TRUE(first->claimWorkdir());  // held already
+  EXPECT_FALSE(second.claimWorkdir());
+  testsupport::TempDir elsewhere;
+  tables::TableStore third(elsewhere.path(), clock);
+  EXPECT_TRUE(third.claimWorkdir());
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  // The mark ends with the store that holds it.
+  first.reset();
+  EXPECT_TRUE(second.claimWorkdir());
+}
+
+TEST_F(WorkdirLockTest, ARunInAnotherProcessHoldsTheDirectoryUntilItEndsHoweverItEnds) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    tables::TableStore other(dir.path(), clock);
+    const char held = other.claimWorkdir() ? 1 : 0;
+    (void)!::write(ready[1], &held, 1);
+    ::pause();  // until it is killed
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char held = 0;
+  EXPECT_EQ(::read(ready[0], &held, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(held, 1);
+  EXPECT_FALSE(store.claimWorkdir());
+  // A run that is killed leaves no stale mark behind.
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(store.claimWorkdir());
+
+  // And the other way round.
+  inAnotherProcess([&] {
+    tables::TableStore other(dir.path(), clock);
+    if (other.claimWorkdir()) throw std::runtime_error("claimed a directory held elsewhere");
+  });
+}
+
+TEST_F(WorkdirLockTest, AProgramTheRunStartsDoesNotInheritTheMark) {
+  // A document viewer started from the main window may outlive the run by hours.
+  std::optional<tables::TableStore> run(std::in_place, dir.path(), clock);
+  ASSERT_TRUE(run->claimWorkdir());
+  int input[2], output[2];
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  char cat[] = "cat";
+  char* argv[] = {cat, nullptr};
+  pid_t viewer = -1;
+  ASSERT_EQ(::posix_spawnp(&viewer, "cat", &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(input[0]);
+  ::close(output[1]);
+  // Once cat echoes, it runs as the program it became (a spawn may return before that).
+  char echo = 0;
+  ASSERT_EQ(::write(input[1], "x", 1), 1);
+  ASSERT_EQ(::read(output[0], &echo, 1), 1);
+  ::close(output[0]);
+
+  run.reset();
+  tables::TableStore next(dir.path(), clock);
+  EXPECT_TRUE(next.claimWorkdir());
+
+  ::close(input[1]);  // cat reads end of file and leaves
+  int status = 0;
+  ASSERT_EQ(::waitpid(viewer, &status, 0), viewer);
+}
+
+}  // namespace
