@@ -31,7 +31,7 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::size_t kFirstReadBytes = 4096;
 // Rows are read in blocks of about this size.
 constexpr std::size_t kBlockBytes = 64 * 1024;
-// Free blocks kept for reuse between tables.
+// Free blocks kept for reuse between tables, at the least.
 constexpr std::size_t kPooledBytes = 16 * 1024 * 1024;
 // An open table holds at least this much of its rows, however small the machine.
 constexpr std::size_t kMinHeldBytes = 16 * 1024 * 1024;
@@ -386,9 +386,11 @@ class RawRow final : public RowView {
 
 
 // Buffers for row blocks, handed from table to table within one store: fresh memory costs a
-// page fault per page, and a table may be opened again for every row it is read at.
+// page fault per page, and a table may be opened again for every row it is read at. It keeps
+// as many as one table may hold, so that the next large table reuses the last one's.
 class BlockPool {
  public:
+  explicit BlockPool(std::size_t keptBytes) : keep_(std::max(keptBytes, kPooledBytes) / kBlockBytes) {}
   std::unique_ptr<char[]> take() {
     if (free_.empty()) return std::make_unique_for_overwrite<char[]>(kBlockBytes);
     std::unique_ptr<char[]> b = std::move(free_.back());
@@ -396,10 +398,11 @@ class BlockPool {
     return b;
   }
   void give(std::unique_ptr<char[]> b) {
-    if (free_.size() < kPooledBytes / kBlockBytes) free_.push_back(std::move(b));
+    if (free_.size() < keep_) free_.push_back(std::move(b));
   }
 
  private:
+  std::size_t keep_;
   std::vector<std::unique_ptr<char[]>> free_;
 };
 
@@ -763,7 +766,8 @@ struct TableStore::Impl {
   mutable std::unordered_map<std::string, std::string> names;
   std::string scratch;  // header bytes of the last open
 
-  Impl(std::filesystem::path w, const Clock& c, std::size_t held) : workdir(std::move(w)), clock(c), rowBytesHeld(held) {}
+  Impl(std::filesystem::path w, const Clock& c, std::size_t held)
+      : workdir(std::move(w)), clock(c), rowBytesHeld(held), pool(held) {}
 
   std::filesystem::path full(const std::string& rel) const { return workdir / rel; }
 
