@@ -57,7 +57,7 @@ std::vector<std::string> searchAll(tables::TableStore& store) {
 }
 
 TEST(HeldRows, ATableAsLargeAsTheMachineAllowsIsReadOnce) {
-  // Past 16 MiB, where a table used to let go of all its rows for every new block.
+  // Larger than the 16 MiB every machine gets, so that the machine's memory sets the bound.
   constexpr int kRows = 20000;
   if (tables::TableStore::defaultRowBytesHeld() < kRows * kRowLen) GTEST_SKIP() << "too little memory";
   testsupport::TempDir dir;
