@@ -2,10 +2,10 @@
 //
 //   scan:        open a law table once and step through every row reading SYMPTOMS
 //   reopen:      per row, open the table again, go to the row, step one on, read SYMPTOMS
-//   locate:      open a layout-A index table and locate over all its rows reading INDX
-//   headingIndex: the heading index's loop of reopening both tables, as a whole build does
 //   heldBound:   searches from the first row over an index of 10,000 layout-A rows (22 MB)
 //                while the rows the open table holds are bounded at a fraction of that
+//   locate:      open a layout-A index table and locate over all its rows reading INDX
+//   headingIndex: the heading index's loop of reopening both tables, as a whole build does
 // Each runs on a generated 20,000-row law table (SYMPTOMS C254, ORGAN C100) and, when present,
 // on a copy of the real bract4.dbf.
 
@@ -159,6 +159,7 @@ void heldBound(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
+BENCHMARK(heldBound)->Arg(100)->Arg(90)->Arg(50)->Arg(10)->Arg(0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(headingIndex, generated20000, &generated)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(headingIndex, bract4, &real)->Unit(benchmark::kMillisecond);
@@ -167,7 +168,6 @@ BENCHMARK_CAPTURE(scan, bract4, &real)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(reopen, generated20000, &generated)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(reopen, bract4, &real)->Unit(benchmark::kMillisecond);
 BENCHMARK(locate)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(heldBound)->Arg(100)->Arg(90)->Arg(50)->Arg(10)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

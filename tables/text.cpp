@@ -42,6 +42,11 @@ bool prefixMatch(std::string_view earlier, std::string_view newer) {
   return earlier.substr(0, newer.size()) == newer;
 }
 
+bool PrefixSet::anyBeginsWith(std::string_view t) const {
+  auto it = texts_.lower_bound(t);
+  return it != texts_.end() && prefixMatch(*it, t);
+}
+
 std::string fit(std::string_view s, std::size_t width) {
   std::string r(s.substr(0, width));
   r.resize(width, ' ');

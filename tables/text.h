@@ -17,27 +17,24 @@ bool isEmpty(std::string_view s);
 std::string lower(std::string_view s);
 std::string upper(std::string_view s);
 
+// Texts kept under the prefix rule: whether any kept text begins with a new one, answered
+// without visiting them all. The texts that begin with t sort together, from the first one
+// not less than t.
+class PrefixSet {
+ public:
+  bool anyBeginsWith(std::string_view t) const;
+  void insert(std::string t) { texts_.insert(std::move(t)); }
+
+ private:
+  std::set<std::string, std::less<>> texts_;
+};
+
 // Substring test; an empty needle is contained in nothing.
 bool contains(std::string_view haystack, std::string_view needle);
 
 // The prefix rule: the earlier (stored) text matches the new one when it begins with it.
 // Every text matches the empty text.
 bool prefixMatch(std::string_view earlier, std::string_view newer);
-
-// Texts kept under the prefix rule: whether any kept text begins with a new one, answered
-// without visiting them all. The texts that begin with t sort together, from the first one
-// not less than t.
-class PrefixSet {
- public:
-  bool anyBeginsWith(std::string_view t) const {
-    auto it = texts_.lower_bound(t);
-    return it != texts_.end() && prefixMatch(*it, t);
-  }
-  void insert(std::string t) { texts_.insert(std::move(t)); }
-
- private:
-  std::set<std::string, std::less<>> texts_;
-};
 
 // Cut to width or pad with blanks, as a character field stores a value.
 std::string fit(std::string_view s, std::size_t width);

@@ -29,15 +29,6 @@ TEST(TextRules, EmptyNeedleIsContainedInNothing) {
   EXPECT_FALSE(text::contains("abc", "cb"));
 }
 
-TEST(TextRules, PrefixRuleStoredTextOnTheLeft) {
-  EXPECT_TRUE(text::prefixMatch("12", "1"));   // a new 1 is a duplicate of a stored 12
-  EXPECT_FALSE(text::prefixMatch("1", "12"));  // a new 12 is not a duplicate of a stored 1
-  EXPECT_TRUE(text::prefixMatch("abc", "abc"));
-  EXPECT_TRUE(text::prefixMatch("anything", ""));
-  EXPECT_TRUE(text::prefixMatch("", ""));
-  EXPECT_FALSE(text::prefixMatch("Abc", "abc"));
-}
-
 // The kept set must answer exactly as a visit of every kept text under the prefix rule would.
 TEST(TextRules, PrefixSetAnswersAsAVisitOfEveryText) {
   auto visit = [](const std::vector<std::string>& kept, const std::string& t) {
@@ -79,6 +70,15 @@ TEST(TextRules, PrefixSetAnswersAsAVisitOfEveryText) {
       }
     }
   }
+}
+
+TEST(TextRules, PrefixRuleStoredTextOnTheLeft) {
+  EXPECT_TRUE(text::prefixMatch("12", "1"));   // a new 1 is a duplicate of a stored 12
+  EXPECT_FALSE(text::prefixMatch("1", "12"));  // a new 12 is not a duplicate of a stored 1
+  EXPECT_TRUE(text::prefixMatch("abc", "abc"));
+  EXPECT_TRUE(text::prefixMatch("anything", ""));
+  EXPECT_TRUE(text::prefixMatch("", ""));
+  EXPECT_FALSE(text::prefixMatch("Abc", "abc"));
 }
 
 TEST(TextRules, FitCutsOrPads) {
