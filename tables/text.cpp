@@ -34,17 +34,17 @@ std::string upper(std::string_view s) {
   return r;
 }
 
+bool PrefixSet::anyBeginsWith(std::string_view t) const {
+  auto it = texts_.lower_bound(t);
+  return it != texts_.end() && prefixMatch(*it, t);
+}
+
 bool contains(std::string_view haystack, std::string_view needle) {
   return !needle.empty() && haystack.find(needle) != std::string_view::npos;
 }
 
 bool prefixMatch(std::string_view earlier, std::string_view newer) {
   return earlier.substr(0, newer.size()) == newer;
-}
-
-bool PrefixSet::anyBeginsWith(std::string_view t) const {
-  auto it = texts_.lower_bound(t);
-  return it != texts_.end() && prefixMatch(*it, t);
 }
 
 std::string fit(std::string_view s, std::size_t width) {
