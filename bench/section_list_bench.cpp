@@ -1,6 +1,7 @@
 // The combined section list of a statute pair, from the law tables to barsymdb: a generated
-// pair of about 20,000 lines and 1,000 sections per act, and the real pairs when they are at
-// hand in ../shared/lawdata (copied into a scratch directory first; never written there).
+// pair of about 20,000 lines and 1,000 sections per act, generated acts from 25,000 to 400,000
+// lines (the time should grow with the act, not its square), and the real pairs when they are
+// at hand in ../shared/lawdata (copied into a scratch directory first; never written there).
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +119,45 @@ void BM_GeneratedPair(benchmark::State& bs) {
   runPair(bs, dir.path(), &engine::Comparison::IPCBNS);
 }
 BENCHMARK(BM_GeneratedPair)->Unit(benchmark::kMillisecond);
+
+// An act of the given length in the real layout: a section heading every 10 lines, numbered
+// as the acts number them, and lines of body text between.
+std::vector<std::string> numberedAct(int lines, unsigned seed) {
+  static const char* kBody[] = {
+      "shall be punished with imprisonment of either description for a term which may extend to",
+      "three years, or with fine, or with both, and the court may direct that the property be",
+      "(2) Nothing in this section applies to a person who acts in good faith in the course of his",
+      "(b) where the offence is committed in any place of worship or in any building used as a",
+      "Illustration.-A takes property belonging to Z out of Z's possession without his consent.",
+      "Explanation.-It is not necessary that the thing taken should be moved by the offender.",
+  };
+  std::mt19937 rng(seed);
+  std::vector<std::string> act;
+  act.reserve(static_cast<std::size_t>(lines));
+  for (int n = 0; n < lines; ++n) {
+    if (n % 10 != 0) {
+      act.push_back(kBody[rng() % std::size(kBody)]);
+      continue;
+    }
+    const int s = n / 10 + 1;
+    std::string number = std::to_string(s) + (s % 13 == 0 ? "A" : "");
+    act.push_back(number + ". Offence number " + std::to_string(s) + " in relation to property.-Whoever commits it");
+  }
+  return act;
+}
+
+void BM_ActSize(benchmark::State& bs) {
+  TempDir dir;
+  const int lines = static_cast<int>(bs.range(0));
+  {
+    tables::TableStore store(dir.path(), kClock);
+    writeLawTable(store, "bract3", numberedAct(lines, 3));
+    writeLawTable(store, "dact3249", numberedAct(lines, 4));
+  }
+  runPair(bs, dir.path(), &engine::Comparison::IPCBNS);
+  bs.SetItemsProcessed(bs.iterations() * 2 * lines);
+}
+BENCHMARK(BM_ActSize)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
 void BM_RealPair(benchmark::State& bs, Selector select, const char* oldTable, const char* newTable) {
   TempDir dir;

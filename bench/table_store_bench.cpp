@@ -2,6 +2,8 @@
 //
 //   scan:        open a law table once and step through every row reading SYMPTOMS
 //   reopen:      per row, open the table again, go to the row, step one on, read SYMPTOMS
+//   heldBound:   searches from the first row over an index of 10,000 layout-A rows (22 MB)
+//                while the rows the open table holds are bounded at a fraction of that
 //   locate:      open a layout-A index table and locate over all its rows reading INDX
 //   headingIndex: the heading index's loop of reopening both tables, as a whole build does
 //   newProcedure: what each event costs the table it takes back: begin a procedure, open the
@@ -149,6 +151,32 @@ void headingIndex(benchmark::State& state, std::unique_ptr<World> (*make)()) {
   state.counters["entries"] = static_cast<double>(entries);
   state.SetItemsProcessed(state.iterations() * rows);
 }
+
+// Searches from the first row over every row of a 22 MB index, the table open throughout,
+// with the rows it holds bounded at range(0) percent of it: the part left out is read from
+// the file again by every search, and the time should grow with that part alone.
+void heldBound(benchmark::State& state) {
+  constexpr std::int64_t kRows = 10000;
+  constexpr std::size_t kRowLen = 1 + 100 + 1000 + 1000 + 250;
+  testsupport::TempDir dir;
+  tables::FixedClock clock{{2025, 12, 25}};
+  const auto bound = static_cast<std::size_t>(kRows) * kRowLen * static_cast<std::size_t>(state.range(0)) / 100;
+  TableStore store(dir.path(), clock, bound);
+  store.MAKETABLE("indxtemp", {{"organ", 'C', 100}, {"indx", 'C', 1000}, {"symptoms", 'C', 1000}, {"remedy", 'C', 250}});
+  store.USETABLE("INDXTEMP");
+  for (std::int64_t i = 0; i < kRows; ++i) {
+    store.APPENDROW();
+    store.WRITEFIELD("indx", std::to_string(i + 1) + "a");
+  }
+  store.CLOSEALLTABLES();
+  store.USETABLE("indxtemp");
+  for (auto _ : state) {
+    store.LOCATEROW([](const tables::RowView& r) { return r.fieldView("INDX").substr(0, 2) == "x:"; });
+    benchmark::DoNotOptimize(store.ROWFOUND());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(heldBound)->Arg(100)->Arg(90)->Arg(50)->Arg(10)->Arg(0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(headingIndex, generated20000, &generated)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(headingIndex, bract4, &real)->Unit(benchmark::kMillisecond);

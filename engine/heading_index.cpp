@@ -75,6 +75,9 @@ void Comparison::BUILDHEADINGINDEX() {
   store_.COPYTABLE("QZTEMP");
   store_.USETABLE("QZTEMP");
 
+  // The designations stored so far. indxtemp is new and only this loop appends to it, so
+  // the set answers the search of its rows for a designation that begins with the new one.
+  text::PrefixSet stored;
   bool first = true;
   for (const Pass& pass : kPasses) {
     if (!first) store_.USETABLE("QZTEMP");
@@ -82,16 +85,14 @@ void Comparison::BUILDHEADINGINDEX() {
     while (!store_.ATTABLEEND()) {
       std::int64_t row = store_.ROWNUMBER();
       Candidate c = candidate(text::trim(store_.READFIELD("SYMPTOMS")), pass);
-      if (c.ok) {
-        // Prefix rule, stored designation on the left: a new "1" is blocked by a stored "12".
-        store_.USETABLE("INDXTEMP");
+      // Prefix rule, stored designation on the left: a new "1" is blocked by a stored "12".
+      if (c.ok && c.heading.size() > 2 && !stored.anyBeginsWith(c.designation)) {
         const std::string& DS = c.designation;
-        store_.LOCATEROW([&DS](const tables::RowView& r) { return text::prefixMatch(r.fieldView("INDX"), DS); });
-        if (!store_.ROWFOUND() && c.heading.size() > 2) {
-          store_.APPENDROW();
-          store_.WRITEFIELD("INDX", DS);
-          store_.WRITEFIELD("SYMPTOMS", DS + ":" + (pass.lowerHeadingText ? text::lower(c.heading) : c.heading));
-        }
+        store_.USETABLE("INDXTEMP");
+        store_.APPENDROW();
+        store_.WRITEFIELD("INDX", DS);
+        store_.WRITEFIELD("SYMPTOMS", DS + ":" + (pass.lowerHeadingText ? text::lower(c.heading) : c.heading));
+        stored.insert(DS);
       }
       // indxtemp and qztemp share the one slot: come back to the row and step on.
       store_.USETABLE("QZTEMP");

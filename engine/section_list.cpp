@@ -1,4 +1,3 @@
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,14 +38,12 @@ void stop(Shell& shell, const char* message) {
 std::vector<std::string> Comparison::DISTINCTROWTEXTS() {
   tables::ProcFrame frame("DISTINCTROWTEXTS");
   std::vector<std::string> list;
-  // The kept texts sorted: those that begin with t, if any, start at lower_bound(t).
-  std::set<std::string, std::less<>> kept;
+  text::PrefixSet kept;
   store_.GOTOFIRSTROW();
   while (!store_.ATTABLEEND()) {
     std::string t = text::trim(store_.READFIELD("SYMPTOMS"));
     if (!t.empty()) {
-      auto it = kept.lower_bound(t);
-      if (it == kept.end() || !text::prefixMatch(*it, t)) {
+      if (!kept.anyBeginsWith(t)) {
         kept.insert(t);
         list.push_back(std::move(t));
       }

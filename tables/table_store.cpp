@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -29,9 +30,12 @@ constexpr char kEndMark = 0x1A;
 constexpr std::size_t kChunkBytes = 256 * 1024;
 // The header and descriptors of nearly every table fit in one read of this size.
 constexpr std::size_t kFirstReadBytes = 4096;
-// Rows are read in blocks of about this size, and an open table holds at most this much of them.
+// Rows are read in blocks of about this size.
 constexpr std::size_t kBlockBytes = 64 * 1024;
-constexpr std::size_t kMaxHeldBytes = 16 * 1024 * 1024;
+// Free blocks kept for reuse between tables, at the least.
+constexpr std::size_t kPooledBytes = 16 * 1024 * 1024;
+// An open table holds at least this much of its rows, however small the machine.
+constexpr std::size_t kMinHeldBytes = 16 * 1024 * 1024;
 
 void put16(char* p, std::uint32_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -334,9 +338,11 @@ class RawRow final : public RowView {
 
 
 // Buffers for row blocks, handed from table to table within one store: fresh memory costs a
-// page fault per page, and a table may be opened again for every row it is read at.
+// page fault per page, and a table may be opened again for every row it is read at. It keeps
+// as many as one table may hold, so that the next large table reuses the last one's.
 class BlockPool {
  public:
+  explicit BlockPool(std::size_t keptBytes) : keep_(std::max(keptBytes, kPooledBytes) / kBlockBytes) {}
   std::unique_ptr<char[]> take() {
     if (free_.empty()) return std::make_unique_for_overwrite<char[]>(kBlockBytes);
     std::unique_ptr<char[]> b = std::move(free_.back());
@@ -344,10 +350,11 @@ class BlockPool {
     return b;
   }
   void give(std::unique_ptr<char[]> b) {
-    if (free_.size() < kMaxHeldBytes / kBlockBytes) free_.push_back(std::move(b));
+    if (free_.size() < keep_) free_.push_back(std::move(b));
   }
 
  private:
+  std::size_t keep_;
   std::vector<std::unique_ptr<char[]>> free_;
 };
 
@@ -364,7 +371,7 @@ class RowCache {
   RowCache& operator=(const RowCache&) = delete;
 
   // maxHeld 0: one block at a time, for a single pass.
-  void bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, std::size_t maxHeld = kMaxHeldBytes) {
+  void bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, std::size_t maxHeld) {
     clear();
     pool_ = &pool;
     fd_ = fd;
@@ -377,7 +384,7 @@ class RowCache {
     maxHeld_ = maxHeld;
   }
   void clear() {
-    for (std::size_t j = 0; j < blocks_.size(); ++j) release(j);
+    while (!held_.empty()) release(*held_.begin());
     blocks_.clear();
   }
 
@@ -414,7 +421,7 @@ class RowCache {
     const auto [b, i] = place(r);
     if (b >= blocks_.size()) return;
     blocks_[b].valid = std::min(blocks_[b].valid, i);
-    for (std::size_t j = b + 1; j < blocks_.size(); ++j) release(j);
+    while (!held_.empty() && *held_.rbegin() > b) release(*held_.rbegin());
     blocks_.resize(b + 1);
   }
 
@@ -430,21 +437,22 @@ class RowCache {
   }
   std::size_t blockBytes() const { return perBlock_ * l_->rowLen; }
 
-  // Room for block b; over the limit every other block is let go (a long scan keeps going).
+  // Room for block b. Over the limit the last block held goes, one at a time: tables are
+  // searched from their first row on, so the front stays and a search again from the top
+  // reads again only what lies beyond it.
   void allocate(std::size_t b) {
-    if (held_ + blockBytes() > std::max(maxHeld_, blockBytes()))
-      for (std::size_t j = 0; j < blocks_.size(); ++j)
-        if (j != b) release(j);
+    const std::size_t limit = std::max(maxHeld_, blockBytes());
+    while (!held_.empty() && (held_.size() + 1) * blockBytes() > limit) release(*held_.rbegin());
     // Rows wider than a pooled buffer get a block of their own.
     blocks_[b].bytes = blockBytes() <= kBlockBytes ? pool_->take() : std::make_unique_for_overwrite<char[]>(blockBytes());
     blocks_[b].valid = 0;
-    held_ += blockBytes();
+    held_.insert(b);
   }
   void release(std::size_t j) {
     if (!blocks_[j].bytes) return;
     if (blockBytes() <= kBlockBytes) pool_->give(std::move(blocks_[j].bytes));
     blocks_[j] = Block{};
-    held_ -= blockBytes();
+    held_.erase(j);
   }
 
   const char* load(std::size_t b, std::int64_t rows) {
@@ -468,9 +476,9 @@ class RowCache {
   const Layout* l_ = nullptr;
   unsigned shift_ = 0;
   std::size_t perBlock_ = 1;
-  std::size_t maxHeld_ = kMaxHeldBytes;
+  std::size_t maxHeld_ = 0;
   std::vector<Block> blocks_;
-  std::size_t held_ = 0;
+  std::set<std::size_t> held_;  // blocks that hold bytes, in row order
 };
 
 std::string withExtension(std::string_view name, std::string_view ext) {
@@ -658,6 +666,7 @@ struct SourceTable {
 struct TableStore::Impl {
   std::filesystem::path workdir;
   const Clock& clock;
+  std::size_t rowBytesHeld;  // per open table
   BlockPool pool;  // before every table, which hands its blocks back to it
   std::unique_ptr<OpenTable> slot;
   // Lower-cased relative name -> the name found on disk; a hit is checked by using it.
@@ -665,7 +674,8 @@ struct TableStore::Impl {
   std::string scratch;  // header bytes of the last open
   Fd workdirLock;       // the working directory, flocked while this store holds it
 
-  Impl(std::filesystem::path w, const Clock& c) : workdir(std::move(w)), clock(c) {}
+  Impl(std::filesystem::path w, const Clock& c, std::size_t held)
+      : workdir(std::move(w)), clock(c), rowBytesHeld(held), pool(held) {}
 
   std::filesystem::path full(const std::string& rel) const { return workdir / rel; }
 
@@ -894,8 +904,20 @@ struct TableStore::Impl {
 
 // --- operations ---------------------------------------------------------------------------------
 
-TableStore::TableStore(std::filesystem::path workdir, const Clock& clock)
-    : impl_(std::make_unique<Impl>(std::move(workdir), clock)) {}
+TableStore::TableStore(std::filesystem::path workdir, const Clock& clock, std::size_t rowBytesHeld)
+    : impl_(std::make_unique<Impl>(std::move(workdir), clock, rowBytesHeld)) {}
+
+std::size_t TableStore::defaultRowBytesHeld() {
+  // An eighth of the memory: a few tables held at once still leave the machine room.
+  static const std::size_t bytes = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kMinHeldBytes;
+    const auto eighth = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) / 8;
+    return static_cast<std::size_t>(std::clamp<unsigned long long>(eighth, kMinHeldBytes, SIZE_MAX));
+  }();
+  return bytes;
+}
 
 TableStore::~TableStore() {
   try {
@@ -926,7 +948,7 @@ void TableStore::USETABLE(std::string_view name) {
   t->dev = o->dev;
   t->ino = o->ino;
   t->cur = 1;
-  t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout);  // the table no longer moves
+  t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout, impl_->rowBytesHeld);  // the table no longer moves
   impl_->slot = std::move(t);
 }
 

@@ -4,6 +4,7 @@
 // Operations keep their upper-case names; a fatal failure is thrown as tables::FatalError,
 // a sharing violation (a lock held by another process, by flock or a record lock) is quiet.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,7 +46,11 @@ using Condition = std::function<bool(const RowView&)>;
 
 class TableStore {
  public:
-  TableStore(std::filesystem::path workdir, const Clock& clock);
+  // rowBytesHeld: how much of its rows an open table keeps in memory after reading them;
+  // beyond it, reading the table again reads part of it from the file again.
+  TableStore(std::filesystem::path workdir, const Clock& clock, std::size_t rowBytesHeld = defaultRowBytesHeld());
+  // An eighth of the machine's memory, and no less than 16 MiB.
+  static std::size_t defaultRowBytesHeld();
   ~TableStore();  // closes the slot as CLOSEALLTABLES does; never throws
   TableStore(const TableStore&) = delete;
   TableStore& operator=(const TableStore&) = delete;

@@ -34,6 +34,11 @@ std::string upper(std::string_view s) {
   return r;
 }
 
+bool PrefixSet::anyBeginsWith(std::string_view t) const {
+  auto it = texts_.lower_bound(t);
+  return it != texts_.end() && prefixMatch(*it, t);
+}
+
 bool contains(std::string_view haystack, std::string_view needle) {
   return !needle.empty() && haystack.find(needle) != std::string_view::npos;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The text rules every layer shares. Text is single-byte and compared byte by byte.
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,18 @@ bool isEmpty(std::string_view s);
 // Case change touches the letters A to Z only; bytes above 127 stay as they are.
 std::string lower(std::string_view s);
 std::string upper(std::string_view s);
+
+// Texts kept under the prefix rule: whether any kept text begins with a new one, answered
+// without visiting them all. The texts that begin with t sort together, from the first one
+// not less than t.
+class PrefixSet {
+ public:
+  bool anyBeginsWith(std::string_view t) const;
+  void insert(std::string t) { texts_.insert(std::move(t)); }
+
+ private:
+  std::set<std::string, std::less<>> texts_;
+};
 
 // Substring test; an empty needle is contained in nothing.
 bool contains(std::string_view haystack, std::string_view needle);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/engine/list_fixture.h"
 
 namespace {
@@ -96,6 +98,8 @@ TEST(HeadingIndex, DesignationsFollowThePrefixRule) {
       {{"7-A. Abetment", "7. Theft"}, {"7-a:abetment"}, {"7-a"}},
       {{"12. Theft", "12. Theft again"}, {"12:theft"}, {"12"}},
       {{"12. Theft", ". Other 1"}, {"12:theft"}, {"12"}},
+      // An empty designation is stored only as the first row, and blocks nothing longer.
+      {{". Other 1", ". More 2", "12. Theft"}, {":other 1", "12:theft"}, {"", "12"}},
       // Pass 1 entries first, whatever the row order.
       {{"12A-Punishment for theft", "Section 5: Definitions", "13. Robbery"},
        {"13:robbery", "12a:Punishment for theft", "section 5:Definitions"},
@@ -110,6 +114,28 @@ TEST(HeadingIndex, DesignationsFollowThePrefixRule) {
     World w;
     EXPECT_EQ(indexOf(w, c.lines), c.entries);
     EXPECT_EQ(column(w.store, "indxtemp", "INDX"), c.designations);
+  }
+}
+
+// Many designations, each the prefix of others or extended by them: the index takes a line
+// exactly when no designation taken before begins with its own.
+TEST(HeadingIndex, DesignationLookupAgreesWithVisitingEveryEntry) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    Texts lines, designations;
+    for (int i = 0; i < 300; ++i) {
+      std::string ds(1 + rng() % 3, ' ');
+      for (char& ch : ds) ch = "12a"[rng() % 3];
+      if (ds.find_first_of("12") == std::string::npos) ds += '1';
+      lines.push_back(ds + ". Heading " + std::to_string(i));
+      bool blocked = false;
+      for (const auto& d : designations) blocked = blocked || text::prefixMatch(d, ds);
+      if (!blocked) designations.push_back(ds);
+    }
+    World w;
+    indexOf(w, lines);
+    EXPECT_EQ(column(w.store, "indxtemp", "INDX"), designations);
   }
 }
 

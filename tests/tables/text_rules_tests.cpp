@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "tables/text.h"
 
 namespace {
@@ -23,6 +27,49 @@ TEST(TextRules, EmptyNeedleIsContainedInNothing) {
   EXPECT_FALSE(text::contains("", ""));
   EXPECT_TRUE(text::contains("abc", "bc"));
   EXPECT_FALSE(text::contains("abc", "cb"));
+}
+
+// The kept set must answer exactly as a visit of every kept text under the prefix rule would.
+TEST(TextRules, PrefixSetAnswersAsAVisitOfEveryText) {
+  auto visit = [](const std::vector<std::string>& kept, const std::string& t) {
+    for (const auto& k : kept)
+      if (text::prefixMatch(k, t)) return true;
+    return false;
+  };
+  const struct {
+    std::vector<std::string> kept;
+    std::string t;
+  } cases[] = {
+      {{}, ""},         {{}, "1"},         {{"12"}, "1"},        {{"1"}, "12"},     {{"7-a"}, "7"},
+      {{"7"}, "7-a"},   {{""}, ""},        {{""}, "1"},          {{"a"}, ""},       {{"ab", "b"}, "abc"},
+      {{"1", "13"}, "12"}, {{"Abc"}, "abc"}, {{"\xC9t"}, "\xC9"}, {{"a\xC9"}, "a"},  {{"12"}, "12"},
+  };
+  for (const auto& c : cases) {
+    text::PrefixSet set;
+    for (const auto& k : c.kept) set.insert(k);
+    EXPECT_EQ(set.anyBeginsWith(c.t), visit(c.kept, c.t)) << c.t;
+  }
+
+  // Short texts over a small alphabet meet each other's prefixes often.
+  std::mt19937 rng(13);
+  const std::string alphabet = "12a-\xC9";
+  auto randomText = [&] {
+    std::string t(rng() % 4, ' ');
+    for (char& ch : t) ch = alphabet[rng() % alphabet.size()];
+    return t;
+  };
+  for (int round = 0; round < 50; ++round) {
+    text::PrefixSet set;
+    std::vector<std::string> kept;
+    for (int i = 0; i < 40; ++i) {
+      std::string t = randomText();
+      ASSERT_EQ(set.anyBeginsWith(t), visit(kept, t)) << "round " << round << " text " << t;
+      if (rng() % 2) {
+        set.insert(t);
+        kept.push_back(t);
+      }
+    }
+  }
 }
 
 TEST(TextRules, PrefixRuleStoredTextOnTheLeft) {
