@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shell/program.h"
+#include "app/program.h"
 #include "tables/clock.h"
 
 namespace {
@@ -41,6 +41,6 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   tables::SystemClock clock;
-  shell::Program program(std::filesystem::current_path(), clock);
+  app::Program program(std::filesystem::current_path(), clock);
   return program.run();
 }

@@ -27,7 +27,7 @@ QChar cellChar(unsigned char ch) {
 }
 }  // namespace
 
-ConsoleWindow::ConsoleWindow(ConsoleGrid& grid, QWidget* parent) : QWidget(parent), grid_(grid) {
+ConsoleWindow::ConsoleWindow(shell::ConsoleGrid& grid, QWidget* parent) : QWidget(parent), grid_(grid) {
   setWindowTitle(QStringLiteral("lawcompare"));
   font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font_.setStyleHint(QFont::Monospace);
@@ -86,7 +86,7 @@ void ConsoleWindow::paintEvent(QPaintEvent*) {
           painter.drawText(QPoint((start + i) * cellWidth_, r * cellHeight_ + ascent_), QString(run[i]));
     }
   }
-  const ConsoleCursor cur = grid_.cursor();
+  const shell::ConsoleCursor cur = grid_.cursor();
   if (cur.row >= 0 && cur.row < rows && cur.col >= 0 && cur.col < cols) {
     const std::uint8_t attr = grid_.cell(cur.row, cur.col).attr;
     painter.fillRect(cur.col * cellWidth_, (cur.row + 1) * cellHeight_ - 2, cellWidth_, 2,

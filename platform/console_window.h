@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <deque>
 
-#include "platform/console_grid.h"
+#include "shell/console_grid.h"
 
 namespace platform {
 
@@ -20,7 +20,7 @@ class ConsoleWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ConsoleWindow(ConsoleGrid& grid, QWidget* parent = nullptr);
+  explicit ConsoleWindow(shell::ConsoleGrid& grid, QWidget* parent = nullptr);
   ~ConsoleWindow() override;
 
   // Takes the oldest key pressed and not yet taken; false when there is none.
@@ -44,7 +44,7 @@ class ConsoleWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  ConsoleGrid& grid_;
+  shell::ConsoleGrid& grid_;
   QFont font_;
   int cellWidth_ = 8;
   int cellHeight_ = 16;

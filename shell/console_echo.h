@@ -1,23 +1,27 @@
 #pragma once
-// The report echo on the console window: every byte the report writer emits.
+// The report echo on the console: every byte the report writer emits goes onto the console's
+// grid, and whatever shows the grid is told after each write so the echo is seen as it runs.
+
+#include <functional>
+#include <utility>
 
 #include "engine/shell.h"
-#include "platform/console_grid.h"
-#include "platform/console_window.h"
+#include "shell/console_grid.h"
 
 namespace shell {
 
 class ConsoleEcho final : public engine::ConsoleSink {
  public:
-  ConsoleEcho(platform::ConsoleGrid& grid, platform::ConsoleWindow* window) : grid_(grid), window_(window) {}
+  // written: shows the grid's latest state; may be empty.
+  ConsoleEcho(ConsoleGrid& grid, std::function<void()> written) : grid_(grid), written_(std::move(written)) {}
   void write(std::string_view bytes) override {
     grid_.echo(bytes);
-    if (window_) window_->showNow();
+    if (written_) written_();
   }
 
  private:
-  platform::ConsoleGrid& grid_;
-  platform::ConsoleWindow* window_;
+  ConsoleGrid& grid_;
+  std::function<void()> written_;
 };
 
 }  // namespace shell

@@ -2,7 +2,7 @@
 // The progress animation played on the console at the start of most operations: 35 steps of
 // a moving block and a percentage, each followed by a short wait that a key ends early.
 
-#include "platform/console_grid.h"
+#include "shell/console_grid.h"
 
 namespace shell {
 
@@ -24,7 +24,7 @@ class ProgressScreen {
   static constexpr int kSteps = 35;
   static constexpr int kStepMilliseconds = 50;
 
-  ProgressScreen(platform::ConsoleGrid& grid, KeyWait& wait) : grid_(grid), wait_(wait) {}
+  ProgressScreen(ConsoleGrid& grid, KeyWait& wait) : grid_(grid), wait_(wait) {}
 
   // PROGRESSFILESEARCH: leaves the banner and the message standing, the colour at 0x07 and
   // the cursor right after the message.
@@ -33,7 +33,7 @@ class ProgressScreen {
  private:
   void drawBanner();
 
-  platform::ConsoleGrid& grid_;
+  ConsoleGrid& grid_;
   KeyWait& wait_;
 };
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/editor_window.h"
-#include "shell/program.h"
+#include "app/program.h"
 #include "tests/support/world.h"
 
 namespace e2e {
@@ -48,7 +48,7 @@ class StepLog final : public shell::KeyWait {
     if (grid) lines.push_back(grid->rowText(16));
     return false;
   }
-  const platform::ConsoleGrid* grid = nullptr;
+  const shell::ConsoleGrid* grid = nullptr;
   std::vector<std::string> lines;
 };
 
@@ -65,11 +65,11 @@ class QtWorld {
   tables::FixedClock clock{christmas()};
   StepLog steps;
   int progressRuns = 0;
-  shell::Program program{dir.path(), clock, &steps, [this] { ++progressRuns; }};
+  app::Program program{dir.path(), clock, &steps, [this] { ++progressRuns; }};
   tables::TableStore& store = program.store;
   engine::AppState& state = program.state;
-  platform::ConsoleGrid& grid = program.grid;
-  shell::QtWindowSystem& windows = program.windows;
+  shell::ConsoleGrid& grid = program.grid;
+  platform::QtWindowSystem& windows = program.windows;
   shell::Procedures& procedures = program.procedures;
   platform::ConsoleWindow& console = program.console;
   engine::Comparison& engine = program.engine;
@@ -88,14 +88,14 @@ class QtWorld {
   explicit QtWorld(const std::string& dirTag = {}) : dir(dirTag) {
     steps.grid = &grid;
     windows.setDocumentOpener([this](const std::filesystem::path& p) { documents.push_back(p.string()); });
-    QObject::connect(&windows, &shell::QtWindowSystem::windowOpened, [this](const QString& name) { play(name); });
-    QObject::connect(&windows, &shell::QtWindowSystem::messageShown, [this](QMessageBox* box, const QString& text) {
+    QObject::connect(&windows, &platform::QtWindowSystem::windowOpened, [this](const QString& name) { play(name); });
+    QObject::connect(&windows, &platform::QtWindowSystem::messageShown, [this](QMessageBox* box, const QString& text) {
       messages.push_back({text.toStdString(), anyVisible()});
       boxTitles.push_back(box->windowTitle().toStdString());
       if (inMessage) inMessage(*box);
       box->button(QMessageBox::Ok)->click();
     });
-    QObject::connect(&windows, &shell::QtWindowSystem::editorShown,
+    QObject::connect(&windows, &platform::QtWindowSystem::editorShown,
                      [this](platform::EditorWindow* editor, const QString&) {
                        edited.push_back(editor->file().filename().string());
                        editedBytes.push_back(testsupport::readBytes(editor->file()));

@@ -257,7 +257,7 @@ TEST(Road, FatalFailureWhileTheResultsShowLeavesThemStandingUnderTheErrorBox) {
   QString under;
   bool underVisible = false;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QObject::connect(&w.windows, &shell::QtWindowSystem::messageShown, [&](QMessageBox* box, const QString&) {
+  QObject::connect(&w.windows, &platform::QtWindowSystem::messageShown, [&](QMessageBox* box, const QString&) {
     icon = box->icon();
     if (QWidget* parent = box->parentWidget()) {
       under = parent->objectName();
@@ -289,7 +289,7 @@ TEST(Road, TheConsoleTakesInputWhileBoxesAndTheEditorAreUpButTheResultsDoNot) {
   // A key as the window system delivers it, through Qt's modal blocking.
   auto keyToConsole = [&] { QTest::keyClick(w.console.windowHandle(), Qt::Key_A); };
   std::vector<std::size_t> keysSeen;
-  QObject::connect(&w.windows, &shell::QtWindowSystem::messageShown, [&](QMessageBox*, const QString&) {
+  QObject::connect(&w.windows, &platform::QtWindowSystem::messageShown, [&](QMessageBox*, const QString&) {
     keyToConsole();
     keysSeen.push_back(w.console.pendingKeys());
   });

@@ -196,7 +196,7 @@ TEST(NotUtf8Directory, PicturesShowAndTheDocumentGoesToTheDesktopByItsBytes) {
 
   // The desktop's own open action, not the test's recorder.
   FileUrls desktop;
-  shell::QtWindowSystem windows([](const std::string& name) { return std::filesystem::path(name); });
+  platform::QtWindowSystem windows([](const std::string& name) { return std::filesystem::path(name); });
   windows.openDocument(w.dir / "highkey.pdf");
   const std::string raw = (w.dir / "highkey.pdf").native();
   ASSERT_EQ(desktop.opened.size(), 1u);
@@ -217,7 +217,7 @@ TEST(PictureRule, FitsByTheBoxHeightUnlessTooWide) {
       {150, 100, 0, 0, {0, 0}},          // unreadable
   };
   for (const Case& c : cases)
-    EXPECT_EQ(shell::QtWindowSystem::fittedSize(c.boxW, c.boxH, c.w, c.h), c.expected)
+    EXPECT_EQ(platform::QtWindowSystem::fittedSize(c.boxW, c.boxH, c.w, c.h), c.expected)
         << c.boxW << "x" << c.boxH << " " << c.w << "x" << c.h;
 }
 

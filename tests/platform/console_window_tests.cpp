@@ -15,7 +15,7 @@ void press(QWidget& w, int key) {
 
 TEST(ConsoleWindow, HoldsTheGridsCellsAndQueuesKeysButNotModifiers) {
   testsupport::qtApp();
-  platform::ConsoleGrid grid;
+  shell::ConsoleGrid grid;
   platform::ConsoleWindow console(grid);
   EXPECT_EQ(console.size(), QSize(console.cellSize().width() * 120, console.cellSize().height() * 30));
   press(console, Qt::Key_Shift);
@@ -29,7 +29,7 @@ TEST(ConsoleWindow, HoldsTheGridsCellsAndQueuesKeysButNotModifiers) {
 
 TEST(ConsoleWindow, PaintsCellsInThePaletteColours) {
   testsupport::qtApp();
-  platform::ConsoleGrid grid;
+  shell::ConsoleGrid grid;
   platform::ConsoleWindow console(grid);
   grid.setColour(0x1B);
   grid.clearAll();
@@ -45,7 +45,7 @@ TEST(ConsoleWindow, PaintsCellsInThePaletteColours) {
 
 TEST(ConsoleWindow, SoundsEveryBellTheGridIsSent) {
   testsupport::qtApp();
-  platform::ConsoleGrid grid;
+  shell::ConsoleGrid grid;
   platform::ConsoleWindow console(grid);
   int rung = 0;
   QObject::connect(&console, &platform::ConsoleWindow::bellRung, [&] { ++rung; });
@@ -58,7 +58,7 @@ TEST(ConsoleWindowDeathTest, ClosingItEndsTheProcessAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        platform::ConsoleGrid grid;
+        shell::ConsoleGrid grid;
         platform::ConsoleWindow console(grid);
         console.show();
         console.close();

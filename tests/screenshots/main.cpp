@@ -14,7 +14,7 @@
 #include <random>
 
 #include "platform/editor_window.h"
-#include "shell/program.h"
+#include "app/program.h"
 #include "tables/clock.h"
 
 namespace fs = std::filesystem;
@@ -52,18 +52,18 @@ int main(int argc, char** argv) {
 
   tables::FixedClock clock({2025, 12, 25, 10, 11, 12});
   shell::NoWait wait;
-  shell::Program program(work, clock, &wait);
+  app::Program program(work, clock, &wait);
   auto& windows = program.windows;
   auto& console = program.console;
   windows.setDocumentOpener([](const fs::path&) {});
 
   bool ok = true;
-  QObject::connect(&windows, &shell::QtWindowSystem::messageShown, [&](QMessageBox* box, const QString& text) {
+  QObject::connect(&windows, &platform::QtWindowSystem::messageShown, [&](QMessageBox* box, const QString& text) {
     std::printf("message: %s\n", text.toUtf8().constData());
     box->accept();
   });
   bool editorSaved = false;
-  QObject::connect(&windows, &shell::QtWindowSystem::editorShown,
+  QObject::connect(&windows, &platform::QtWindowSystem::editorShown,
                    [&](platform::EditorWindow* editor, const QString&) {
                      if (!editorSaved && editor->file().filename() == "Clawsect.prn") {
                        ok &= save(*editor, out / "editor.png");
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
                      }
                      editor->reject();
                    });
-  QObject::connect(&windows, &shell::QtWindowSystem::windowOpened, [&](const QString& name) {
+  QObject::connect(&windows, &platform::QtWindowSystem::windowOpened, [&](const QString& name) {
     QWidget* w = windows.window(name.toStdString());
     if (!w) return;
     if (name == shell::kMainWindow) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using platform::ConsoleGrid;
+using shell::ConsoleGrid;
 
 const std::string kMessage = "Pl.Wait..File Search Downloading in Progress...";
 
@@ -103,7 +103,7 @@ TEST(ProgressScreen, LeavesTheFinalPictureColourAndCursor) {
       ASSERT_EQ(g.cell(r, c).attr, expectedFinalAttr(r, c, 120)) << r << "," << c;
   }
   EXPECT_EQ(g.colour(), 0x07);
-  EXPECT_EQ(g.cursor(), (platform::ConsoleCursor{13, 82}));
+  EXPECT_EQ(g.cursor(), (shell::ConsoleCursor{13, 82}));
 }
 
 TEST(ProgressScreen, FirstReportLineAfterwardsStartsOnRow14InLightGrey) {
@@ -111,8 +111,8 @@ TEST(ProgressScreen, FirstReportLineAfterwardsStartsOnRow14InLightGrey) {
   shell::NoWait wait;
   shell::ProgressScreen(g, wait).run();
   g.echo("\r\nX");
-  EXPECT_EQ(g.cell(14, 0), (platform::ConsoleCell{'X', 0x07}));
-  EXPECT_EQ(g.cursor(), (platform::ConsoleCursor{14, 1}));
+  EXPECT_EQ(g.cell(14, 0), (shell::ConsoleCell{'X', 0x07}));
+  EXPECT_EQ(g.cursor(), (shell::ConsoleCursor{14, 1}));
 }
 
 TEST(ProgressScreen, EightyColumnsCutTheBandAndTheMessagesLastTwoDots) {
@@ -124,9 +124,9 @@ TEST(ProgressScreen, EightyColumnsCutTheBandAndTheMessagesLastTwoDots) {
     for (int c = 0; c < g.columns(); ++c)
       ASSERT_EQ(g.cell(r, c).attr, expectedFinalAttr(r, c, 80)) << r << "," << c;
   // The cursor is past the edge; the next echo starts from the last column.
-  EXPECT_EQ(g.cursor(), (platform::ConsoleCursor{13, 82}));
+  EXPECT_EQ(g.cursor(), (shell::ConsoleCursor{13, 82}));
   g.echo("\r\nX");
-  EXPECT_EQ(g.cell(14, 0), (platform::ConsoleCell{'X', 0x07}));
+  EXPECT_EQ(g.cell(14, 0), (shell::ConsoleCell{'X', 0x07}));
 }
 
 TEST(ProgressScreen, RunsInARowAndKeysGiveTheSamePicture) {

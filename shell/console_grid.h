@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace shell {
 
 struct ConsoleCell {
   unsigned char ch = ' ';
@@ -81,4 +81,4 @@ class ConsoleGrid {
   std::function<void()> changeListener_;
 };
 
-}  // namespace platform
+}  // namespace shell

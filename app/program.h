@@ -5,25 +5,25 @@
 #include <filesystem>
 #include <functional>
 
-#include "engine/comparison.h"
-#include "platform/console_grid.h"
-#include "platform/console_window.h"
 #include "engine/app_state.h"
+#include "engine/comparison.h"
+#include "platform/console_key_wait.h"
+#include "platform/console_window.h"
+#include "platform/qt_window_system.h"
 #include "shell/console_echo.h"
-#include "shell/console_key_wait.h"
+#include "shell/console_grid.h"
 #include "shell/procedures.h"
 #include "shell/progress_screen.h"
-#include "shell/qt_window_system.h"
 #include "tables/clock.h"
 #include "tables/table_store.h"
 
-namespace shell {
+namespace app {
 
 class Program {
  public:
   // wait: the progress screen's wait, or null for keys pressed in the console window.
   // beforeProgress: called as each progress screen starts.
-  Program(const std::filesystem::path& workdir, const tables::Clock& clock, KeyWait* wait = nullptr,
+  Program(const std::filesystem::path& workdir, const tables::Clock& clock, shell::KeyWait* wait = nullptr,
           std::function<void()> beforeProgress = {})
       : clock(clock),
         store(workdir, clock),
@@ -43,19 +43,19 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   // COMPARECLAWS under the failure path; the exit code.
-  int run() { return runProgram(procedures, state, store, windows, clock); }
+  int run() { return shell::runProgram(procedures, state, store, windows, clock); }
 
   const tables::Clock& clock;
-  platform::ConsoleGrid grid;
+  shell::ConsoleGrid grid;
   platform::ConsoleWindow console{grid};
-  ConsoleKeyWait consoleWait{console};
+  platform::ConsoleKeyWait consoleWait{console};
   tables::TableStore store;
   engine::AppState state;
-  ProgressScreen progress;
-  QtWindowSystem windows;
-  Procedures procedures;
-  ConsoleEcho echo{grid, &console};
+  shell::ProgressScreen progress;
+  platform::QtWindowSystem windows;
+  shell::Procedures procedures;
+  shell::ConsoleEcho echo{grid, [this] { console.showNow(); }};
   engine::Comparison engine;
 };
 
-}  // namespace shell
+}  // namespace app

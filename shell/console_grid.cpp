@@ -1,8 +1,8 @@
-#include "platform/console_grid.h"
+#include "shell/console_grid.h"
 
 #include <algorithm>
 
-namespace platform {
+namespace shell {
 
 ConsoleGrid::ConsoleGrid(int columns, int rows)
     : columns_(std::max(columns, 1)),
@@ -112,4 +112,4 @@ void ConsoleGrid::changed() {
   if (changeListener_) changeListener_();
 }
 
-}  // namespace platform
+}  // namespace shell

@@ -4,16 +4,16 @@
 #include <QKeyEvent>
 
 #include "platform/console_window.h"
-#include "shell/console_key_wait.h"
+#include "platform/console_key_wait.h"
 #include "tests/support/qt_app.h"
 
 namespace {
 
 TEST(ConsoleKeyWait, KeysTypedAheadEndOneWaitEach) {
   testsupport::qtApp();
-  platform::ConsoleGrid grid;
+  shell::ConsoleGrid grid;
   platform::ConsoleWindow console(grid);
-  shell::ConsoleKeyWait wait(console);
+  platform::ConsoleKeyWait wait(console);
   for (int i = 0; i < 2; ++i) {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(&console, &key);

@@ -5,15 +5,15 @@
 #include "platform/console_window.h"
 #include "shell/progress_screen.h"
 
-namespace shell {
+namespace platform {
 
-class ConsoleKeyWait final : public KeyWait {
+class ConsoleKeyWait final : public shell::KeyWait {
  public:
-  explicit ConsoleKeyWait(platform::ConsoleWindow& console) : console_(console) {}
+  explicit ConsoleKeyWait(ConsoleWindow& console) : console_(console) {}
   bool waitForKey(int milliseconds) override;
 
  private:
-  platform::ConsoleWindow& console_;
+  ConsoleWindow& console_;
 };
 
-}  // namespace shell
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/console_grid.h"
+#include "shell/console_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 namespace {
 
-using platform::ConsoleCursor;
-using platform::ConsoleGrid;
+using shell::ConsoleCursor;
+using shell::ConsoleGrid;
 
 std::vector<std::string> allRows(const ConsoleGrid& g) {
   std::vector<std::string> rows;
@@ -74,7 +74,7 @@ TEST(ConsoleGridEcho, WritesInCurrentColourAndScrollsInIt) {
   EXPECT_EQ(g.rowText(0), "cd  ");
   EXPECT_EQ(g.cell(0, 0).attr, 0x07);
   EXPECT_EQ(g.cell(0, 2).attr, 0x1B);
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(g.cell(1, c), (platform::ConsoleCell{' ', 0x07}));
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(g.cell(1, c), (shell::ConsoleCell{' ', 0x07}));
   EXPECT_EQ(g.cursor(), (ConsoleCursor{1, 0}));
 }
 
@@ -83,8 +83,8 @@ TEST(ConsoleGridEcho, BackspaceBlanksInCurrentColour) {
   g.echo("ab");
   g.setColour(0x2F);
   g.echo("\b");
-  EXPECT_EQ(g.cell(0, 1), (platform::ConsoleCell{' ', 0x2F}));
-  EXPECT_EQ(g.cell(0, 0), (platform::ConsoleCell{'a', 0x07}));
+  EXPECT_EQ(g.cell(0, 1), (shell::ConsoleCell{' ', 0x2F}));
+  EXPECT_EQ(g.cell(0, 0), (shell::ConsoleCell{'a', 0x07}));
 }
 
 TEST(ConsoleGridEcho, SplitCrLfLandsLikeOnePair) {
@@ -153,7 +153,7 @@ TEST(ConsoleGrid, StartsBlankInLightGreyWithDefaultSize) {
   EXPECT_EQ(g.colour(), 0x07);
   EXPECT_EQ(g.cursor(), (ConsoleCursor{0, 0}));
   EXPECT_EQ(g.rowText(29), std::string(120, ' '));
-  EXPECT_EQ(g.cell(29, 119), (platform::ConsoleCell{' ', 0x07}));
+  EXPECT_EQ(g.cell(29, 119), (shell::ConsoleCell{' ', 0x07}));
 }
 
 }  // namespace

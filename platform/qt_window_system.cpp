@@ -1,4 +1,4 @@
-#include "shell/qt_window_system.h"
+#include "platform/qt_window_system.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -28,7 +28,14 @@
 #include "platform/x11_hints.h"
 #include "tables/text.h"
 
-namespace shell {
+namespace platform {
+
+using shell::Action;
+using shell::ControlKind;
+using shell::ControlSpec;
+using shell::FontSpec;
+using shell::Rgb;
+using shell::WindowSpec;
 
 namespace {
 
@@ -110,7 +117,7 @@ class WindowFrame final : public QWidget {
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
     // Before each mapping, so the manager reads them whenever it frames the window anew.
-    platform::askForTitleAndBorderOnly(this);
+    askForTitleAndBorderOnly(this);
     fit();
   }
   void moveEvent(QMoveEvent* event) override {
@@ -216,7 +223,7 @@ class Label final : public QLabel {
 QLabel* makeLabel(QWidget* parent, const ControlSpec& c) {
   auto* label = new Label(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setText(platform::fromBytes(c.text));
+  label->setText(fromBytes(c.text));
   label->setFont(font(c.font, parent->font()));
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignTop | (c.centred ? Qt::AlignHCenter : Qt::AlignLeft));
@@ -226,7 +233,7 @@ QLabel* makeLabel(QWidget* parent, const ControlSpec& c) {
   if (c.fore) p.setColor(QPalette::WindowText, colour(*c.fore));
   label->setPalette(p);
   label->setFocusPolicy(Qt::NoFocus);
-  if (!c.tooltip.empty()) label->setToolTip(platform::fromBytes(c.tooltip));
+  if (!c.tooltip.empty()) label->setToolTip(fromBytes(c.tooltip));
   label->setGeometry(c.left, c.top, c.width, c.height);
   return label;
 }
@@ -235,7 +242,7 @@ QLabel* makeLabel(QWidget* parent, const ControlSpec& c) {
 
 QtWindowSystem::QtWindowSystem(std::function<std::filesystem::path(const std::string&)> resolve, QObject* parent)
     : QObject(parent), resolve_(std::move(resolve)) {
-  openDocument_ = [](const std::filesystem::path& file) { QDesktopServices::openUrl(platform::localFileUrl(file)); };
+  openDocument_ = [](const std::filesystem::path& file) { QDesktopServices::openUrl(localFileUrl(file)); };
 }
 
 QtWindowSystem::~QtWindowSystem() = default;
@@ -288,7 +295,7 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
   const std::string name = spec.name;
   auto* frame = new WindowFrame(QSize(spec.width, spec.height), [this, name] { closeRequested(name); });
   frame->setObjectName(QString::fromStdString(spec.name));
-  frame->setWindowTitle(platform::fromBytes(spec.caption));
+  frame->setWindowTitle(fromBytes(spec.caption));
   frame->setAutoFillBackground(true);
   QPalette palette = frame->palette();
   palette.setColor(QPalette::Window, colour(spec.background));
@@ -308,7 +315,7 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
         // Read by its bytes: Qt cannot name a file under a directory whose name is not UTF-8.
         QImage image;
         std::string bytes;
-        if (resolve_ && platform::readLocalFile(resolve_(c.pictureFile), bytes))
+        if (resolve_ && readLocalFile(resolve_(c.pictureFile), bytes))
           image.loadFromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
         const QSize size = image.isNull() ? QSize(0, 0) : fittedSize(c.width, c.height, image.width(), image.height());
         if (!size.isEmpty()) {
@@ -322,7 +329,7 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
               if ((line[x] & 0x00FFFFFF) == 0) line[x] = back;
           }
           picture->setPixmap(QPixmap::fromImage(shown));
-          if (!c.tooltip.empty()) picture->setToolTip(platform::fromBytes(c.tooltip));
+          if (!c.tooltip.empty()) picture->setToolTip(fromBytes(c.tooltip));
           picture->setGeometry(c.left, c.top, size.width(), size.height());
         } else {
           // Missing or unreadable: an empty control of no size.
@@ -333,7 +340,7 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
       }
 
       case ControlKind::Button: {
-        auto* button = new QPushButton(platform::fromBytes(c.text).replace('&', QStringLiteral("&&")), frame);
+        auto* button = new QPushButton(fromBytes(c.text).replace('&', QStringLiteral("&&")), frame);
         button->setFont(font(c.font, frame->font()));
         button->setFocusPolicy(Qt::StrongFocus);
         // Enter presses the focused button, as Space does.
@@ -349,7 +356,7 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
       }
 
       case ControlKind::TextBox: {
-        auto* box = new QLineEdit(platform::fromBytes(c.text), frame);
+        auto* box = new QLineEdit(fromBytes(c.text), frame);
         box->setFont(font(c.font, frame->font()));
         box->setMaxLength(std::numeric_limits<int>::max());
         box->setFocusPolicy(Qt::StrongFocus);
@@ -363,7 +370,7 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
         auto* grid = new Grid(frame, [this, name, action] { trigger(name, action); });
         grid->setFont(font(c.font, frame->font()));
         grid->setColumnCount(1);
-        grid->setHorizontalHeaderLabels({platform::fromBytes(c.text)});
+        grid->setHorizontalHeaderLabels({fromBytes(c.text)});
         grid->verticalHeader()->hide();
         grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         QHeaderView* header = grid->horizontalHeader();
@@ -393,7 +400,7 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
         grid->setRowCount(static_cast<int>(c.rows.size()));
         for (int r = 0; r < static_cast<int>(c.rows.size()); ++r) {
           const std::string& bytes = c.rows[static_cast<std::size_t>(r)];
-          auto* item = new QTableWidgetItem(platform::fromBytes(bytes));
+          auto* item = new QTableWidgetItem(fromBytes(bytes));
           item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
           // The row's own bytes, so the chosen row comes back exactly as it was built.
           item->setData(Qt::UserRole, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -489,7 +496,7 @@ QWidget* QtWindowSystem::owner() const {
 }
 
 void QtWindowSystem::message(const std::string& text) {
-  platform::MessageBox box(QMessageBox::Information, QString(), platform::fromBytes(text), owner());
+  MessageBox box(QMessageBox::Information, QString(), fromBytes(text), owner());
   const QString shown = box.text();
   QTimer::singleShot(0, &box, [this, &box, shown] { Q_EMIT messageShown(&box, shown); });
   box.exec();
@@ -502,7 +509,7 @@ void QtWindowSystem::errorBox(const std::string& title, const std::string& text)
     QWidget* over = owner();
     for (const auto& w : failed_)
       if (!over && w->isVisible()) over = w.get();
-    platform::MessageBox box(QMessageBox::Critical, platform::fromBytes(title), platform::fromBytes(text), over);
+    MessageBox box(QMessageBox::Critical, fromBytes(title), fromBytes(text), over);
     const QString shown = box.text();
     QTimer::singleShot(0, &box, [this, &box, shown] { Q_EMIT messageShown(&box, shown); });
     box.exec();
@@ -513,7 +520,7 @@ void QtWindowSystem::errorBox(const std::string& title, const std::string& text)
 std::string QtWindowSystem::textBoxText(const std::string& window, const std::string& controlName) {
   const Open* o = find(window);
   auto* box = qobject_cast<QLineEdit*>(control(o ? o->widget.data() : nullptr, controlName));
-  return box ? platform::toBytes(box->text()) : std::string();
+  return box ? toBytes(box->text()) : std::string();
 }
 
 std::string QtWindowSystem::selectedRowText(const std::string& window, const std::string& gridName) {
@@ -529,8 +536,8 @@ std::string QtWindowSystem::selectedRowText(const std::string& window, const std
 }
 
 void QtWindowSystem::editFile(const std::filesystem::path& file) {
-  platform::EditorWindow editor(file, owner());
-  const QString path = platform::displayPath(file);
+  EditorWindow editor(file, owner());
+  const QString path = displayPath(file);
   QTimer::singleShot(0, &editor, [this, &editor, path] { Q_EMIT editorShown(&editor, path); });
   editor.exec();
   rethrowPending();
@@ -541,7 +548,7 @@ void QtWindowSystem::openDocument(const std::filesystem::path& file) {
   std::filesystem::path absolute = std::filesystem::absolute(file, ec);
   if (ec) absolute = file;
   if (openDocument_) openDocument_(absolute);
-  Q_EMIT documentOpened(platform::displayPath(absolute));
+  Q_EMIT documentOpened(displayPath(absolute));
 }
 
-}  // namespace shell
+}  // namespace platform

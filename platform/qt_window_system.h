@@ -20,12 +20,10 @@ class QEventLoop;
 class QMessageBox;
 
 namespace platform {
+
 class EditorWindow;
-}
 
-namespace shell {
-
-class QtWindowSystem : public QObject, public WindowSystem {
+class QtWindowSystem : public QObject, public shell::WindowSystem {
   Q_OBJECT
 
  public:
@@ -36,7 +34,7 @@ class QtWindowSystem : public QObject, public WindowSystem {
   ~QtWindowSystem() override;
 
   bool exists(const std::string& name) const override;
-  void run(const WindowSpec& spec) override;
+  void run(const shell::WindowSpec& spec) override;
   void hide(const std::string& name) override;
   void show(const std::string& name) override;
   void release(const std::string& name) override;
@@ -51,7 +49,7 @@ class QtWindowSystem : public QObject, public WindowSystem {
   QWidget* window(const std::string& name) const;
 
   // Runs the control's action as a handler of the window (what a click or a key does).
-  void trigger(const std::string& window, Action action);
+  void trigger(const std::string& window, shell::Action action);
   // Whether a handler's failure is on its way out to the failure path.
   bool failurePending() const { return static_cast<bool>(pending_); }
   // A close request: the window's exit button's action.
@@ -70,7 +68,7 @@ class QtWindowSystem : public QObject, public WindowSystem {
   // so a test can play the user there.
   void windowOpened(const QString& name);
   void messageShown(QMessageBox* box, const QString& text);
-  void editorShown(platform::EditorWindow* editor, const QString& path);
+  void editorShown(EditorWindow* editor, const QString& path);
   // The desktop was asked to open a document.
   void documentOpened(const QString& path);
 
@@ -79,12 +77,12 @@ class QtWindowSystem : public QObject, public WindowSystem {
     std::string name;  // as its WindowSpec spells it
     QPointer<QWidget> widget;
     QEventLoop* loop = nullptr;
-    Action exitAction = Action::None;
+    shell::Action exitAction = shell::Action::None;
   };
 
   Open* find(const std::string& name);
   const Open* find(const std::string& name) const;
-  QWidget* build(const WindowSpec& spec);
+  QWidget* build(const shell::WindowSpec& spec);
   QWidget* owner() const;
   // A failure thrown by a handler is held while the Qt event loops unwind, then thrown on
   // from our own code, never through Qt's.
@@ -99,4 +97,4 @@ class QtWindowSystem : public QObject, public WindowSystem {
   std::vector<std::unique_ptr<QWidget>> failed_;
 };
 
-}  // namespace shell
+}  // namespace platform
