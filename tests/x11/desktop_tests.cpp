@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
@@ -299,6 +302,38 @@ TEST_F(Desktop, TheEditorStaysAboveTheConsole) {
   });
   EXPECT_EQ(w.run(), 0);
   EXPECT_THAT(checked, testing::ElementsAre("templist.txt", "Clawsect.prn", "Clawsect.prn"));
+  EXPECT_TRUE(consoleClosed);
+}
+
+TEST_F(Desktop, TheEditorsOwnQuestionStaysAboveAndLeavesTheConsoleFree) {
+  bool asked = false;
+  bool consoleClosed = false;
+  w.inEditor = [&](platform::EditorWindow& editor) {
+    if (asked) return;
+    settle();
+    QObject::connect(&editor, &platform::EditorWindow::boxShown, &editor, [&](QMessageBox* box, const QString&) {
+      asked = true;
+      expectOnTopOfTheConsole(*box, &editor);
+      CloseCatcher catcher(&w.console);
+      x.requestClose(console());
+      settle();
+      consoleClosed = catcher.caught;
+      box->button(QMessageBox::Discard)->click();
+    });
+    QTest::keyClicks(editor.editor(), "x");  // Close then asks whether to save
+  };
+  w.onOpen(kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
+  w.onOpen(kSectionListWindow, [&](QWidget& list) {
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "theft");
+    click(list, "B1");
+    click(list, "B3");
+  });
+  w.onOpen(kResultsWindow, [&](QWidget& results) {
+    click(results, "B1");  // Save List
+    click(results, "B2");
+  });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_TRUE(asked);
   EXPECT_TRUE(consoleClosed);
 }
 
