@@ -34,8 +34,16 @@ TEST_F(LinkTest, CreatingATableReplacesALinkUnderItsNameAndLeavesTheTargetAlone)
     void (*make)(tables::TableStore&, const char*);
   } cases[] = {
       {"temp4", "temp4.dbf", true, [](tables::TableStore& s, const char* n) { s.MAKETABLE(n, {{"symptoms", 'C', 5}}); }},
-      {"temp5", "TEMP5.DBF", true, [](tables::TableStore& s, const char* n) { s.USETABLE("bract3"), s.COPYSTRUCTURE(n); }},
-      {"QZTEMP", "qztemp.dbf", true, [](tables::TableStore& s, const char* n) { s.USETABLE("bract3"), s.COPYTABLE(n); }},
+      {"temp5", "TEMP5.DBF", true,
+       [](tables::TableStore& s, const char* n) {
+         s.USETABLE("bract3");
+         s.COPYSTRUCTURE(n);
+       }},
+      {"QZTEMP", "qztemp.dbf", true,
+       [](tables::TableStore& s, const char* n) {
+         s.USETABLE("bract3");
+         s.COPYTABLE(n);
+       }},
       {"dbnam12", "dbnam12.dbf", false, [](tables::TableStore& s, const char* n) { s.MAKETABLE(n, {{"symptoms", 'C', 5}}); }},
   };
   for (const auto& c : cases) {
