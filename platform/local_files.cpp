@@ -6,49 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "platform/qt_text.h"
+#include "tables/file_io.h"
 
 namespace platform {
-
-namespace {
-
-int closeKeepingError(int fd, int error) {
-  if (::close(fd) != 0 && error == 0) error = errno;
-  return error;
-}
-
-int writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-// A file of our own beside `file`, opened for writing; -1 with errno set when none can be made.
-int createBeside(const std::filesystem::path& file, std::filesystem::path& made) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path candidate = file;
-    candidate += ".saving-" + std::to_string(random());
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) {
-      made = std::move(candidate);
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-}  // namespace
 
 bool readLocalFile(const std::filesystem::path& file, std::string& bytes) {
   // Non-blocking open, so a pipe or device under the name cannot hold the program.
@@ -79,17 +41,18 @@ bool readLocalFile(const std::filesystem::path& file, std::string& bytes) {
 
 int replaceLocalFile(const std::filesystem::path& file, const std::string& bytes) {
   std::filesystem::path temp;
-  const int fd = createBeside(file, temp);
-  if (fd < 0) return errno;
+  tables::Fd fd = tables::createBeside(file, temp);
+  if (!fd) return tables::osErr();
   int error = 0;
   // The file keeps its permissions; a new one gets those the umask leaves.
   struct stat st {};
-  if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
-  if (error == 0) error = writeAll(fd, bytes);
+  if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd.get(), st.st_mode & 07777) != 0)
+    error = tables::osErr();
+  if (error == 0 && !tables::writeFull(fd.get(), bytes)) error = tables::osErr();
   // Some file systems only report a full disk when the data goes out.
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  error = closeKeepingError(fd, error);
-  if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = errno;
+  if (error == 0 && ::fsync(fd.get()) != 0) error = tables::osErr();
+  if (!fd.close() && error == 0) error = tables::osErr();
+  if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = tables::osErr();
   if (error != 0) ::unlink(temp.c_str());
   return error;
 }

@@ -52,12 +52,11 @@ std::string entry(const tables::FatalError& e, const engine::AppState& state, co
 // The existing log whatever its letter case; the exact spelling wins, then the first in
 // byte order, so the choice does not depend on directory order.
 std::optional<std::filesystem::path> findLog(const std::filesystem::path& workdir) {
-  const std::string wanted = text::lower(kErrorLogName);
   std::optional<std::filesystem::path> found;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(workdir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (text::lower(name) != wanted) continue;
+    if (!text::equalNoCase(name, kErrorLogName)) continue;
     if (name == kErrorLogName) return it->path();
     if (!found || name < found->filename().string()) found = it->path();
   }

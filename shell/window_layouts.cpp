@@ -79,7 +79,7 @@ std::string dateLabel(const engine::AppState& state, const tables::DateTime& now
 
 const ControlSpec* WindowSpec::control(const std::string& controlName) const {
   for (const auto& c : controls)
-    if (text::lower(c.name) == text::lower(controlName)) return &c;
+    if (text::equalNoCase(c.name, controlName)) return &c;
   return nullptr;
 }
 

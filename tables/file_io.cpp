@@ -49,10 +49,13 @@ ssize_t preadFull(int fd, char* buf, std::size_t n, std::uint64_t off) {
   return static_cast<ssize_t>(got);
 }
 
-bool pwriteFull(int fd, const char* buf, std::size_t n, std::uint64_t off) {
+namespace {
+// Calls step(bytes done so far) until all n bytes are out; a write of nothing means a full disk.
+template <class Step>
+bool writeAll(std::size_t n, Step step) {
   std::size_t done = 0;
   while (done < n) {
-    ssize_t r = ::pwrite(fd, buf + done, n - done, static_cast<off_t>(off + done));
+    const ssize_t r = step(done);
     if (r < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -65,21 +68,14 @@ bool pwriteFull(int fd, const char* buf, std::size_t n, std::uint64_t off) {
   }
   return true;
 }
+}  // namespace
+
+bool pwriteFull(int fd, const char* buf, std::size_t n, std::uint64_t off) {
+  return writeAll(n, [&](std::size_t done) { return ::pwrite(fd, buf + done, n - done, static_cast<off_t>(off + done)); });
+}
 
 bool writeFull(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t r = ::write(fd, bytes.data(), bytes.size());
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(r));
-  }
-  return true;
+  return writeAll(bytes.size(), [&](std::size_t done) { return ::write(fd, bytes.data() + done, bytes.size() - done); });
 }
 
 namespace {

@@ -14,472 +14,19 @@
 #include <unordered_map>
 #include <utility>
 
+#include "tables/dbf_format.h"
 #include "tables/file_io.h"
+#include "tables/row_blocks.h"
 #include "tables/text.h"
 
 namespace tables {
 
+using namespace detail;
+
 namespace {
 
-constexpr std::size_t kHeaderSize = 32;
-constexpr std::size_t kDescriptorSize = 32;
-constexpr char kLive = ' ';
-constexpr char kDeleted = '*';
-constexpr char kEndMark = 0x1A;
 // Bulk reads and writes move at most this much at a time (or one row, when rows are wider).
 constexpr std::size_t kChunkBytes = 256 * 1024;
-// The header and descriptors of nearly every table fit in one read of this size.
-constexpr std::size_t kFirstReadBytes = 4096;
-// Rows are read in blocks of about this size.
-constexpr std::size_t kBlockBytes = 64 * 1024;
-// Free blocks kept for reuse between tables, at the least.
-constexpr std::size_t kPooledBytes = 16 * 1024 * 1024;
-// An open table holds at least this much of its rows, however small the machine.
-constexpr std::size_t kMinHeldBytes = 16 * 1024 * 1024;
-
-void put16(char* p, std::uint32_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(char* p, std::uint32_t v) {
-  put16(p, v & 0xFFFF);
-  put16(p + 2, v >> 16);
-}
-unsigned u8(char c) { return static_cast<unsigned char>(c); }
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  return true;
-}
-
-// Byte 0 values read as plain dBase: dBase III (0x03), dBase III/IV and FoxPro with a memo
-// file (0x83, 0x8B, 0xF5) and Visual FoxPro (0x30-0x32), whose descriptors and row layout are
-// the same; their memo fields are refused by type letter.
-bool acceptedVariant(unsigned b) {
-  switch (b) {
-    case 0x03:
-    case 0x83:
-    case 0x8B:
-    case 0xF5:
-    case 0x30:
-    case 0x31:
-    case 0x32:
-      return true;
-    default:
-      return false;
-  }
-}
-
-struct Field {
-  FieldDef def;
-  std::size_t offset = 0;  // within the row, after the deletion mark
-};
-
-struct Layout {
-  unsigned variant = 0x03;
-  std::uint32_t headerLen = 0;
-  std::uint64_t rowLen = 1;
-  std::vector<Field> fields;
-
-  // First field of that name, letter case ignored; nullptr when none.
-  const Field* find(std::string_view name) const {
-    for (const auto& f : fields)
-      if (equalNoCase(f.def.name, name)) return &f;
-    return nullptr;
-  }
-};
-
-// The width a field of a type takes in a row, for the tables we write and the tables we read
-// alike: a date is always 8 bytes and a logical 1, whatever a descriptor or a caller says.
-int fieldWidth(char type, int given) {
-  switch (type) {
-    case 'D':
-      return 8;
-    case 'L':
-      return 1;
-    default:
-      return given;
-  }
-}
-
-// The stored form of a field name: no leading blanks, cut to 10, no trailing blanks, upper case.
-std::string storedName(std::string_view name) {
-  std::size_t b = 0;
-  while (b < name.size() && name[b] == ' ') ++b;
-  std::string n(name.substr(b, 10));
-  while (!n.empty() && n.back() == ' ') n.pop_back();
-  return text::upper(n);
-}
-
-// Header and descriptors of an open file; fails with the store's fatal failures. scratch
-// keeps its capacity between opens.
-Layout readLayout(int fd, const std::string& file, std::uint64_t fileSize, std::string& scratch) {
-  // One read normally covers the header and every descriptor.
-  scratch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kFirstReadBytes)));
-  ssize_t got = preadFull(fd, scratch.data(), scratch.size(), 0);
-  if (got < 0) throw failures::readError(file, osErr());
-  const char* bytes = scratch.data();
-  if (static_cast<std::size_t>(got) < kHeaderSize) throw failures::readError(file, 0);
-  const char* head = bytes;
-  Layout l;
-  l.variant = u8(head[0]);
-  if (!acceptedVariant(l.variant)) throw failures::corruption(file);
-  l.headerLen = u8(head[8]) | (u8(head[9]) << 8);
-  if (l.headerLen > fileSize) throw failures::readError(file, 0);
-  const std::size_t positions = l.headerLen >= kHeaderSize ? (l.headerLen - kHeaderSize) / kDescriptorSize : 0;
-  const std::size_t need = kHeaderSize + positions * kDescriptorSize;
-  if (static_cast<std::size_t>(got) < need) {
-    const std::size_t had = static_cast<std::size_t>(got);
-    scratch.resize(need);
-    got = preadFull(fd, scratch.data() + had, need - had, had);
-    if (got < 0) throw failures::readError(file, osErr());
-    if (static_cast<std::size_t>(got) < need - had) throw failures::readError(file, 0);
-    bytes = scratch.data();
-  }
-  const char* descBase = bytes + kHeaderSize;
-  std::size_t offset = 1;
-  for (std::size_t i = 0; i < positions; ++i) {
-    const char* d = descBase + i * kDescriptorSize;
-    if (d[0] == 0x0D) break;
-    Field f;
-    std::size_t nameLen = 0;
-    while (nameLen < 10 && d[nameLen] != '\0') ++nameLen;
-    std::string_view raw(d, nameLen);
-    while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-    while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-    f.def.name = text::upper(raw);
-    f.def.type = d[11];
-    switch (d[11]) {
-      case 'C':
-        f.def.width = fieldWidth('C', static_cast<int>(u8(d[16]) | (u8(d[17]) << 8)));
-        break;
-      case 'N':
-        f.def.width = fieldWidth('N', static_cast<int>(u8(d[16])));
-        f.def.decimals = static_cast<int>(u8(d[17]));
-        break;
-      case 'D':
-      case 'L':
-        f.def.width = fieldWidth(d[11], static_cast<int>(u8(d[16])));
-        break;
-      default:  // memo and every other type letter
-        throw failures::corruption(file);
-    }
-    f.offset = offset;
-    offset += static_cast<std::size_t>(f.def.width);
-    l.fields.push_back(std::move(f));
-  }
-  // Without field bytes a row would be one byte long and the end mark would read as a row;
-  // no writer makes such a table.
-  if (offset == 1) throw failures::corruption(file);
-  l.rowLen = offset;
-  return l;
-}
-
-Layout layoutFor(const std::vector<FieldDef>& defs) {
-  Layout l;
-  l.headerLen = static_cast<std::uint32_t>(kHeaderSize + kDescriptorSize * defs.size() + 2);
-  std::size_t offset = 1;
-  for (const auto& d : defs) {
-    Field f;
-    f.def = d;
-    f.def.name = storedName(d.name);
-    f.def.width = fieldWidth(f.def.type, d.width);
-    if (f.def.type != 'N') f.def.decimals = 0;
-    f.offset = offset;
-    offset += static_cast<std::size_t>(std::max(0, f.def.width));
-    l.fields.push_back(std::move(f));
-  }
-  l.rowLen = offset;
-  return l;
-}
-
-void fillHeader(char* h, const Layout& l, const DateTime& now, std::uint64_t rows) {
-  std::memset(h, 0, kHeaderSize);
-  h[0] = static_cast<char>(l.variant);
-  h[1] = static_cast<char>((now.year - 1900) & 0xFF);
-  h[2] = static_cast<char>(now.month);
-  h[3] = static_cast<char>(now.day);
-  put32(h + 4, static_cast<std::uint32_t>(rows));
-  put16(h + 8, l.headerLen);
-  put16(h + 10, static_cast<std::uint32_t>(l.rowLen & 0xFFFF));
-}
-
-// Header, descriptors and 0x0D 0x00 of a table the store creates.
-std::string headerBytes(const Layout& l, const DateTime& now, std::uint64_t rows) {
-  std::string b(l.headerLen, '\0');
-  fillHeader(b.data(), l, now, rows);
-  for (std::size_t i = 0; i < l.fields.size(); ++i) {
-    char* d = b.data() + kHeaderSize + i * kDescriptorSize;
-    const FieldDef& f = l.fields[i].def;
-    std::memcpy(d, f.name.data(), std::min<std::size_t>(f.name.size(), 10));
-    d[11] = f.type;
-    d[16] = static_cast<char>(f.width & 0xFF);
-    d[17] = static_cast<char>(f.type == 'C' ? (f.width >> 8) & 0xFF : f.decimals & 0xFF);
-  }
-  b[l.headerLen - 2] = 0x0D;
-  b[l.headerLen - 1] = 0x00;
-  return b;
-}
-
-// --- values -----------------------------------------------------------------------------------
-
-// The number written at the start of s (blanks first), formatted right-aligned with the
-// field's decimals; a number too wide for the field fills it with asterisks.
-void storeNumber(std::string_view s, const FieldDef& f, char* dst) {
-  std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  std::string digits;  // integer digits then the kept decimals
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') digits += s[i++];
-  std::string frac;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') frac += s[i++];
-  }
-  const std::size_t dec = static_cast<std::size_t>(std::max(0, f.decimals));
-  bool roundUp = frac.size() > dec && frac[dec] >= '5';
-  frac.resize(dec, '0');
-  if (digits.empty()) digits = "0";
-  std::string all = digits + frac;
-  if (roundUp) {
-    std::size_t k = all.size();
-    while (k > 0) {
-      --k;
-      if (all[k] == '9') {
-        all[k] = '0';
-      } else {
-        ++all[k];
-        break;
-      }
-      if (k == 0) all.insert(all.begin(), '1');
-    }
-  }
-  std::string intPart = all.substr(0, all.size() - dec);
-  std::string fracPart = all.substr(all.size() - dec);
-  std::size_t nz = intPart.find_first_not_of('0');
-  intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
-  bool zero = intPart == "0" && fracPart.find_first_not_of('0') == std::string::npos;
-  std::string out = (negative && !zero ? "-" : "") + intPart + (dec > 0 ? "." + fracPart : "");
-  const std::size_t w = static_cast<std::size_t>(f.width);
-  if (out.size() > w) {
-    std::memset(dst, '*', w);
-  } else {
-    std::memset(dst, ' ', w - out.size());
-    std::memcpy(dst + (w - out.size()), out.data(), out.size());
-  }
-}
-
-bool isDate(std::string_view s) {
-  if (s.size() < 8) return false;
-  int v[8];
-  for (int i = 0; i < 8; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v[i] = s[i] - '0';
-  }
-  int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
-  int m = v[4] * 10 + v[5];
-  int d = v[6] * 10 + v[7];
-  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  int dim = days[m - 1] + (m == 2 && leap ? 1 : 0);
-  return d <= dim;
-}
-
-// Stores a text in a field of any type: characters cut or padded, numbers parsed and
-// right-aligned, dates as eight digits or blanks, logicals T or F.
-void storeValue(std::string_view s, const FieldDef& f, char* dst) {
-  const std::size_t w = static_cast<std::size_t>(f.width);
-  switch (f.type) {
-    case 'N':
-      storeNumber(s, f, dst);
-      return;
-    case 'D':
-      if (isDate(s))
-        std::memcpy(dst, s.data(), 8);
-      else
-        std::memset(dst, ' ', w);
-      return;
-    case 'L': {
-      char c = s.empty() ? ' ' : s[0];
-      dst[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 'T' : 'F';
-      return;
-    }
-    default: {
-      std::size_t n = std::min(w, s.size());
-      if (n > 0) std::memcpy(dst, s.data(), n);
-      std::memset(dst + n, ' ', w - n);
-      return;
-    }
-  }
-}
-
-// A row as the bytes of a file or buffer; valid while those bytes are.
-class RawRow final : public RowView {
- public:
-  RawRow(const Layout& l, const char* row) : l_(l), row_(row) {}
-  std::string field(std::string_view name) const override { return std::string(fieldView(name)); }
-  std::string_view fieldView(std::string_view name) const override {
-    const Field* f = l_.find(name);
-    if (f == nullptr) throw failures::noVariable(std::string(name));
-    return {row_ + f->offset, static_cast<std::size_t>(f->def.width)};
-  }
-  bool deleted() const override { return row_[0] == kDeleted; }
-
- private:
-  const Layout& l_;
-  const char* row_;
-};
-
-
-// Buffers for row blocks, handed from table to table within one store: fresh memory costs a
-// page fault per page, and a table may be opened again for every row it is read at. It keeps
-// as many as one table may hold, so that the next large table reuses the last one's.
-class BlockPool {
- public:
-  explicit BlockPool(std::size_t keptBytes) : keep_(std::max(keptBytes, kPooledBytes) / kBlockBytes) {}
-  std::unique_ptr<char[]> take() {
-    if (free_.empty()) return std::make_unique_for_overwrite<char[]>(kBlockBytes);
-    std::unique_ptr<char[]> b = std::move(free_.back());
-    free_.pop_back();
-    return b;
-  }
-  void give(std::unique_ptr<char[]> b) {
-    if (free_.size() < keep_) free_.push_back(std::move(b));
-  }
-
- private:
-  std::size_t keep_;
-  std::vector<std::unique_ptr<char[]>> free_;
-};
-
-// The rows of one open table, as read from its file and as our own writes left them: blocks of
-// whole rows, each read with one pread when first needed and then read in place. A block that
-// comes up short means the file was cut after its rows were counted: the fatal "Read error".
-// (Rows are not read through a mapping of the file: a mapped file that another program cuts
-// short kills the reading process.)
-class RowCache {
- public:
-  RowCache() = default;
-  ~RowCache() { clear(); }
-  RowCache(const RowCache&) = delete;
-  RowCache& operator=(const RowCache&) = delete;
-
-  // maxHeld 0: one block at a time, for a single pass.
-  void bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, std::size_t maxHeld) {
-    clear();
-    pool_ = &pool;
-    fd_ = fd;
-    file_ = file;
-    l_ = l;
-    // A power of two of rows per block, so that finding a row's block costs no division.
-    shift_ = 0;
-    while ((l->rowLen << (shift_ + 1)) <= kBlockBytes) ++shift_;
-    perBlock_ = std::size_t{1} << shift_;
-    maxHeld_ = maxHeld;
-  }
-  void clear() {
-    while (!held_.empty()) release(*held_.begin());
-    blocks_.clear();
-  }
-
-  // The bytes of row r (1-based, r <= rows); valid until the next call.
-  const char* row(std::int64_t r, std::int64_t rows) {
-    const auto [b, i] = place(r);
-    if (b < blocks_.size() && i < blocks_[b].valid) return blocks_[b].bytes.get() + i * l_->rowLen;
-    return load(b, rows) + i * l_->rowLen;
-  }
-
-  // A row we have written to the file: its block takes the new bytes, or grows by them when
-  // the row comes right after what it holds.
-  void wrote(std::int64_t r, const char* bytes) {
-    const auto [b, i] = place(r);
-    if (b >= blocks_.size()) {
-      if (i != 0) return;
-      blocks_.resize(b + 1);
-    }
-    Block& k = blocks_[b];
-    if (!k.bytes) {
-      if (i != 0) return;
-      allocate(b);
-    }
-    if (i > k.valid) return;
-    std::memcpy(k.bytes.get() + i * l_->rowLen, bytes, l_->rowLen);
-    if (i == k.valid) ++k.valid;
-  }
-  void wroteMark(std::int64_t r, char mark) {
-    const auto [b, i] = place(r);
-    if (b < blocks_.size() && i < blocks_[b].valid) blocks_[b].bytes[i * l_->rowLen] = mark;
-  }
-  // Rows from r on were rewritten in the file behind the blocks' back.
-  void forgetFrom(std::int64_t r) {
-    const auto [b, i] = place(r);
-    if (b >= blocks_.size()) return;
-    blocks_[b].valid = std::min(blocks_[b].valid, i);
-    while (!held_.empty() && *held_.rbegin() > b) release(*held_.rbegin());
-    blocks_.resize(b + 1);
-  }
-
- private:
-  struct Block {
-    std::unique_ptr<char[]> bytes;
-    std::size_t valid = 0;  // rows held, from the block's first
-  };
-
-  std::pair<std::size_t, std::size_t> place(std::int64_t r) const {
-    const auto z = static_cast<std::size_t>(r - 1);
-    return {z >> shift_, z & (perBlock_ - 1)};
-  }
-  std::size_t blockBytes() const { return perBlock_ * l_->rowLen; }
-
-  // Room for block b. Over the limit the last block held goes, one at a time: tables are
-  // searched from their first row on, so the front stays and a search again from the top
-  // reads again only what lies beyond it.
-  void allocate(std::size_t b) {
-    const std::size_t limit = std::max(maxHeld_, blockBytes());
-    while (!held_.empty() && (held_.size() + 1) * blockBytes() > limit) release(*held_.rbegin());
-    // Rows wider than a pooled buffer get a block of their own.
-    blocks_[b].bytes = blockBytes() <= kBlockBytes ? pool_->take() : std::make_unique_for_overwrite<char[]>(blockBytes());
-    blocks_[b].valid = 0;
-    held_.insert(b);
-  }
-  void release(std::size_t j) {
-    if (!blocks_[j].bytes) return;
-    if (blockBytes() <= kBlockBytes) pool_->give(std::move(blocks_[j].bytes));
-    blocks_[j] = Block{};
-    held_.erase(j);
-  }
-
-  const char* load(std::size_t b, std::int64_t rows) {
-    if (b >= blocks_.size()) blocks_.resize(b + 1);
-    if (!blocks_[b].bytes) allocate(b);
-    Block& k = blocks_[b];
-    const std::int64_t first = static_cast<std::int64_t>(b * perBlock_) + 1;
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock_), rows - first + 1));
-    const std::size_t n = want * l_->rowLen;
-    k.valid = 0;
-    ssize_t got = preadFull(fd_, k.bytes.get(), n, l_->headerLen + static_cast<std::uint64_t>(first - 1) * l_->rowLen);
-    if (got < 0) throw failures::readError(*file_, osErr());
-    if (static_cast<std::size_t>(got) < n) throw failures::readError(*file_, 0);
-    k.valid = want;
-    return k.bytes.get();
-  }
-
-  BlockPool* pool_ = nullptr;
-  int fd_ = -1;
-  const std::string* file_ = nullptr;
-  const Layout* l_ = nullptr;
-  unsigned shift_ = 0;
-  std::size_t perBlock_ = 1;
-  std::size_t maxHeld_ = 0;
-  std::vector<Block> blocks_;
-  std::set<std::size_t> held_;  // blocks that hold bytes, in row order
-};
 
 std::string withExtension(std::string_view name, std::string_view ext) {
   std::string n(name);
@@ -604,7 +151,7 @@ struct OpenTable {
     flush();
     owned = false;
     for (std::int64_t r = cur; r <= rows; ++r) {
-      RawRow view(layout, fileRow(r));
+      RowView view(layout, fileRow(r));
       if (condition(view)) {
         cur = r;
         found = true;
@@ -691,7 +238,7 @@ struct TableStore::Impl {
     if (d == nullptr) return out;
     while (dirent* e = ::readdir(d)) {
       std::string_view n(e->d_name);
-      if (equalNoCase(n, base)) {
+      if (text::equalNoCase(n, base)) {
         if (n == base)
           out.insert(out.begin(), dirPart + std::string(n));
         else
@@ -743,7 +290,7 @@ struct TableStore::Impl {
   // The kept table a name (with extension) stands for; null when none.
   std::unique_ptr<OpenTable> takeKept(std::string_view rel) {
     for (auto it = kept.begin(); it != kept.end(); ++it) {
-      if (!equalNoCase((*it)->file, rel)) continue;
+      if (!text::equalNoCase((*it)->file, rel)) continue;
       std::unique_ptr<OpenTable> t = std::move(*it);
       kept.erase(it);
       return t;
@@ -873,10 +420,7 @@ struct TableStore::Impl {
 
   void writeNew(const std::string& rel, const Layout& layout, std::uint64_t rows,
                 const std::function<void(int fd, std::uint64_t at)>& rowsWriter) {
-    // Bytes 8-9 and 10-11 hold the lengths in 16 bits; a longer row could not be read back.
-    if (layout.headerLen > 0xFFFF || layout.rowLen < 2 || layout.rowLen > 0xFFFF) throw failures::createError(rel, EINVAL);
-    for (const auto& f : layout.fields)
-      if (f.def.width < 0 || f.def.width > (f.def.type == 'C' ? 0xFFFF : 0xFF)) throw failures::createError(rel, EINVAL);
+    if (!storable(layout)) throw failures::createError(rel, EINVAL);
     releaseKept();
     Fd fd = create(rel);
     std::string head = headerBytes(layout, clock.now(), rows);
@@ -907,17 +451,7 @@ struct TableStore::Impl {
 TableStore::TableStore(std::filesystem::path workdir, const Clock& clock, std::size_t rowBytesHeld)
     : impl_(std::make_unique<Impl>(std::move(workdir), clock, rowBytesHeld)) {}
 
-std::size_t TableStore::defaultRowBytesHeld() {
-  // An eighth of the memory: a few tables held at once still leave the machine room.
-  static const std::size_t bytes = [] {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return kMinHeldBytes;
-    const auto eighth = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) / 8;
-    return static_cast<std::size_t>(std::clamp<unsigned long long>(eighth, kMinHeldBytes, SIZE_MAX));
-  }();
-  return bytes;
-}
+std::size_t TableStore::defaultRowBytesHeld() { return defaultHeldBytes(); }
 
 TableStore::~TableStore() {
   try {
@@ -1076,7 +610,7 @@ void TableStore::DELETEROWS(Condition condition) {
   t.moveTo(1);
   for (std::int64_t r = 1; r <= t.rows; ++r) {
     const char* row = t.fileRow(r);
-    if (condition && condition(RawRow(t.layout, row)) && row[0] != kDeleted) {
+    if (condition && condition(RowView(t.layout, row)) && row[0] != kDeleted) {
       const char mark = kDeleted;
       if (!pwriteFull(t.fd.get(), &mark, 1, t.rowOffset(r))) throw failures::writeError(t.file, osErr());
       t.cache.wroteMark(r, kDeleted);
@@ -1167,7 +701,7 @@ void TableStore::APPENDFROMTABLE(std::string_view name, Condition condition) {
   t.appendRows([&](char* row) {
     for (; r <= src->rows; ++r) {
       const char* s = reader.row(r, src->rows);
-      if (condition && !condition(RawRow(src->layout, s))) continue;
+      if (condition && !condition(RowView(src->layout, s))) continue;
       for (const auto& p : pairs) {
         const char* from = s + p.from->offset;
         if (p.raw)
@@ -1270,6 +804,16 @@ bool TableStore::ERASEFILE(std::string_view name) {
   impl_->names.erase(text::lower(std::string(name)));
   return ::unlink(impl_->full(*f).c_str()) == 0;
 }
+
+std::string RowView::field(std::string_view name) const { return std::string(fieldView(name)); }
+
+std::string_view RowView::fieldView(std::string_view name) const {
+  const Field* f = layout_.find(name);
+  if (f == nullptr) throw failures::noVariable(std::string(name));
+  return {row_ + f->offset, static_cast<std::size_t>(f->def.width)};
+}
+
+bool RowView::deleted() const { return row_[0] == kDeleted; }
 
 bool TableStore::ROWDELETED() const {
   if (!impl_->slot || impl_->slot->atEnd()) return false;

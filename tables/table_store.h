@@ -25,22 +25,25 @@ struct FieldDef {
   int decimals = 0;  // numeric fields only
 };
 
-// A row as a condition sees it; fields are read by name, letter case ignored.
+namespace detail {
+struct Layout;
+}
+
+// A row as a condition sees it, over the row's bytes; valid while the condition runs. Fields
+// are read by name, letter case ignored.
 class RowView {
  public:
-  virtual ~RowView() = default;
+  RowView(const detail::Layout& layout, const char* row) : layout_(layout), row_(row) {}
   // The padded value; a missing field is the fatal "Variable does not exist".
-  virtual std::string field(std::string_view name) const = 0;
-  // The same value without a copy, valid until the next call on this view; conditions that
-  // run over every row use it to stay free of allocations.
-  virtual std::string_view fieldView(std::string_view name) const {
-    last_ = field(name);
-    return last_;
-  }
-  virtual bool deleted() const = 0;
+  std::string field(std::string_view name) const;
+  // The same value without a copy; conditions that run over every row use it to stay free of
+  // allocations.
+  std::string_view fieldView(std::string_view name) const;
+  bool deleted() const;
 
  private:
-  mutable std::string last_;
+  const detail::Layout& layout_;
+  const char* row_;
 };
 using Condition = std::function<bool(const RowView&)>;
 

@@ -4,6 +4,7 @@ namespace text {
 
 namespace {
 bool leadingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
 std::string trim(std::string_view s) {
@@ -22,15 +23,13 @@ bool isEmpty(std::string_view s) {
 
 std::string lower(std::string_view s) {
   std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : r) c = lowerChar(c);
   return r;
 }
 
 std::string upper(std::string_view s) {
   std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : r) c = upperChar(c);
   return r;
 }
 

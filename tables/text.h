@@ -14,8 +14,17 @@ std::string trim(std::string_view s);
 bool isEmpty(std::string_view s);
 
 // Case change touches the letters A to Z only; bytes above 127 stay as they are.
+constexpr char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string lower(std::string_view s);
 std::string upper(std::string_view s);
+// Equal once both are lower-cased: names of files and fields, matched without regard to case.
+// Inline: a condition looks its fields up by name on every row.
+inline bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerChar(a[i]) != lowerChar(b[i])) return false;
+  return true;
+}
 
 // Texts kept under the prefix rule: whether any kept text begins with a new one, answered
 // without visiting them all. The texts that begin with t sort together, from the first one

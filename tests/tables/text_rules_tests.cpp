@@ -20,6 +20,10 @@ TEST(TextRules, TrimTakesLeadingWhitespaceButOnlyTrailingBlanks) {
 TEST(TextRules, CaseChangeTouchesOnlyAtoZ) {
   EXPECT_EQ(text::lower("ABC xyz \xC4\xE4 [@]"), "abc xyz \xC4\xE4 [@]");
   EXPECT_EQ(text::upper("abc XYZ \xE4 {`}"), "ABC XYZ \xE4 {`}");
+  EXPECT_TRUE(text::equalNoCase("Barsymdb.DBF", "barsymdb.dbf"));
+  EXPECT_FALSE(text::equalNoCase("\xC4", "\xE4"));
+  EXPECT_FALSE(text::equalNoCase("[", "{"));
+  EXPECT_FALSE(text::equalNoCase("ab", "abc"));
 }
 
 TEST(TextRules, EmptyNeedleIsContainedInNothing) {
