@@ -70,32 +70,31 @@ void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalErr
   std::string bytes;
   std::filesystem::path made;
   off_t before = -1;  // the size of an existing log; -1 when unknown
-  int fd = -1;
+  tables::Fd fd;
   std::optional<std::filesystem::path> existing = findLog(workdir);
   // A link under the log's name is replaced by a log of our own; what it points to is never written.
   if (existing && tables::isLink(*existing) && ::unlink(existing->c_str()) == 0) existing.reset();
   if (existing) {
     // Never a second log beside one we may not write: that one is the log.
-    fd = ::open(existing->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    fd = tables::Fd(::open(existing->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
     struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0) before = st.st_size;
+    if (fd && ::fstat(fd.get(), &st) == 0) before = st.st_size;
     // A log left empty (by a disk that was full when it was made) gets its header first.
     if (before == 0) bytes = header();
   } else {
     // O_EXCL: only a file we made ourselves gets the header.
     made = workdir / kErrorLogName;
-    fd = ::open(made.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = tables::Fd(::open(made.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     bytes = header();
   }
-  if (fd < 0) return;
+  if (!fd) return;
   bytes += entry(e, state, now);
   // Header and entry go in one write; what a failed write left behind is taken back, so the
   // log never lacks its header nor holds half an entry.
-  if (!tables::writeFull(fd, bytes)) {
-    const bool undone = !made.empty() ? ::unlink(made.c_str()) == 0 : before >= 0 && ::ftruncate(fd, before) == 0;
+  if (!tables::writeFull(fd.get(), bytes)) {
+    const bool undone = !made.empty() ? ::unlink(made.c_str()) == 0 : before >= 0 && ::ftruncate(fd.get(), before) == 0;
     (void)undone;  // when even that fails nothing more can be done; the failure path goes on
   }
-  ::close(fd);
 }
 
 std::string programErrorText(const tables::FatalError& e) {
