@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/editor_window.h"
-#include "tests/support/full_disk.h"
+#include "tests/support/file_limit.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
 
@@ -172,7 +172,7 @@ TEST(EditorWindow, AFailedSaveSaysSoAndLeavesTheFileAsItWas) {
     insertAtStart(editor, QString(200, QLatin1Char('x')));
     bool saved = true;
     {
-      std::optional<testsupport::FullDisk> full;
+      std::optional<testsupport::FileSizeLimit> full;
       if (c.fullDisk) full.emplace(64);
       saved = editor.save();
     }
