@@ -271,9 +271,9 @@ TEST_F(Desktop, MessageBoxesStayAboveTheConsoleWithNothingInTheirTitleBar) {
   EXPECT_TRUE(consoleClosed);
 }
 
-TEST_F(Desktop, TheEditorStaysAboveTheConsole) {
+TEST_F(Desktop, TheEditorAndItsQuestionStayAboveTheConsole) {
   std::vector<std::string> checked;
-  bool consoleClosed = false;
+  bool consoleClosed = false, asked = false, closedDuringQuestion = false;
   w.inEditor = [&](platform::EditorWindow& editor) {
     SCOPED_TRACE(editor.file().filename().string());
     // Save List leaves the results window up under the editor; an extraction hides it.
@@ -286,6 +286,17 @@ TEST_F(Desktop, TheEditorStaysAboveTheConsole) {
       x.requestClose(console());
       settle();
       consoleClosed = catcher.caught;
+      // The editor's own question on closing stands above both, and leaves the console free too.
+      QObject::connect(&editor, &platform::EditorWindow::boxShown, &editor, [&](QMessageBox* box, const QString&) {
+        asked = true;
+        expectOnTopOfTheConsole(*box, &editor);
+        CloseCatcher questionCatcher(&w.console);
+        x.requestClose(console());
+        settle();
+        closedDuringQuestion = questionCatcher.caught;
+        box->button(QMessageBox::Discard)->click();
+      });
+      QTest::keyClicks(editor.editor(), "x");
     }
     checked.push_back(editor.file().filename().string());
   };
@@ -303,38 +314,8 @@ TEST_F(Desktop, TheEditorStaysAboveTheConsole) {
   EXPECT_EQ(w.run(), 0);
   EXPECT_THAT(checked, testing::ElementsAre("templist.txt", "Clawsect.prn", "Clawsect.prn"));
   EXPECT_TRUE(consoleClosed);
-}
-
-TEST_F(Desktop, TheEditorsOwnQuestionStaysAboveAndLeavesTheConsoleFree) {
-  bool asked = false;
-  bool consoleClosed = false;
-  w.inEditor = [&](platform::EditorWindow& editor) {
-    if (asked) return;
-    settle();
-    QObject::connect(&editor, &platform::EditorWindow::boxShown, &editor, [&](QMessageBox* box, const QString&) {
-      asked = true;
-      expectOnTopOfTheConsole(*box, &editor);
-      CloseCatcher catcher(&w.console);
-      x.requestClose(console());
-      settle();
-      consoleClosed = catcher.caught;
-      box->button(QMessageBox::Discard)->click();
-    });
-    QTest::keyClicks(editor.editor(), "x");  // Close then asks whether to save
-  };
-  w.onOpen(kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
-  w.onOpen(kSectionListWindow, [&](QWidget& list) {
-    QTest::keyClicks(child<QLineEdit>(list, "text1"), "theft");
-    click(list, "B1");
-    click(list, "B3");
-  });
-  w.onOpen(kResultsWindow, [&](QWidget& results) {
-    click(results, "B1");  // Save List
-    click(results, "B2");
-  });
-  EXPECT_EQ(w.run(), 0);
   EXPECT_TRUE(asked);
-  EXPECT_TRUE(consoleClosed);
+  EXPECT_TRUE(closedDuringQuestion);
 }
 
 TEST_F(Desktop, FailureBoxStaysAboveTheConsoleAndTheWindowUnderItWithItsTitle) {
