@@ -369,12 +369,7 @@ TEST(Road, RunsTheSameUnderLocalesThatWriteDecimalCommas) {
   ASSERT_EQ(inC.steps.size(), 7u * 35u);
   EXPECT_EQ(inC.steps[0].substr(50, 16), "10 % Completed..");
 
-  testsupport::TempDir locales;
-  for (const char* name : testsupport::kCommaLocales) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(testsupport::buildLocale(locales.path(), name));
-    testsupport::LocaleScope scope(locales.path(), name);
-    ASSERT_TRUE(scope.ok());
+  testsupport::underEachCommaLocale([&] {
     const RoadTrace t = walkTheRoad();
     EXPECT_EQ(t.dateLabel, inC.dateLabel);
     EXPECT_EQ(t.dayName, inC.dayName);
@@ -384,7 +379,7 @@ TEST(Road, RunsTheSameUnderLocalesThatWriteDecimalCommas) {
     EXPECT_EQ(t.console, inC.console);
     EXPECT_EQ(t.messages, inC.messages);
     EXPECT_EQ(t.selected, inC.selected);
-  }
+  });
 }
 
 }  // namespace

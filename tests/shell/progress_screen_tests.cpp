@@ -150,12 +150,7 @@ TEST(ProgressScreen, DrawsTheSameUnderLocalesThatWriteDecimalCommas) {
   SnapshotWait stepsInC(inC);
   shell::ProgressScreen(inC, stepsInC).run();
 
-  testsupport::TempDir dir;
-  for (const char* name : testsupport::kCommaLocales) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(testsupport::buildLocale(dir.path(), name));
-    testsupport::LocaleScope scope(dir.path(), name);
-    ASSERT_TRUE(scope.ok());
+  testsupport::underEachCommaLocale([&] {
     char c[8];
     std::snprintf(c, sizeof c, "%.1f", 0.5);
     ASSERT_STREQ(c, "0,5") << "the locale writes a decimal comma";
@@ -165,7 +160,7 @@ TEST(ProgressScreen, DrawsTheSameUnderLocalesThatWriteDecimalCommas) {
     shell::ProgressScreen(g, steps).run();
     EXPECT_EQ(steps.percentLines, stepsInC.percentLines);
     EXPECT_EQ(picture(g), picture(inC));
-  }
+  });
 }
 
 }  // namespace

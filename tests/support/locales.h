@@ -10,8 +10,13 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -68,5 +73,17 @@ class LocaleScope {
   std::string oldLocale_;
   bool ok_ = false;
 };
+
+// Runs body under each of kCommaLocales, built in a directory of the test's own.
+inline void underEachCommaLocale(const std::function<void()>& body) {
+  TempDir dir;
+  for (const char* name : kCommaLocales) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(buildLocale(dir.path(), name));
+    LocaleScope scope(dir.path(), name);
+    ASSERT_TRUE(scope.ok());
+    body();
+  }
+}
 
 }  // namespace testsupport
