@@ -91,7 +91,8 @@ QWidget* control(QWidget* window, const std::string& name) {
 }
 
 // The window's frame: a title and a border only, moving the only thing the manager offers (no
-// close box), a close request goes to the exit button's action, and the client area shrinks by the frame the platform draws so the outer size is the window's size.
+// close box); a close request goes to the exit button's action, and the client area shrinks by
+// the frame the platform draws, so the outer size is the window's size.
 // Until the frame is known, Qt places the frame's corner; from then on the client area is
 // placed inside the known frame, since a window shown again reads as unframed for a moment
 // and Qt would place it by that.
