@@ -20,7 +20,7 @@ class QuietShell : public engine::Shell {
   void SHOWTHISWINDOW() override {}
   void RELEASETHISWINDOW() override {}
   void SHOWMESSAGE(const std::string& text) override { lastMessage = text; }
-  std::string SEARCHBOXTEXT() override { return {}; }
+  engine::TypedText SEARCHBOXTEXT() override { return {}; }
   void EDITFILEWAIT(const std::string&) override {}
   void PROGRESSFILESEARCH() override {}
   void DBFVEWERCLAWHS() override {}

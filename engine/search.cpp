@@ -19,9 +19,10 @@ void appendActHeader(tables::TableStore& store, const std::string& title) {
 }
 
 // Entries of one act holding the word: the word anywhere (letter case ignored), the act's
-// prefix anywhere (letter case as written).
-tables::Condition hitsOf(const std::string& lowerWord, const std::string& prefix) {
-  return [lowerWord, prefix](const tables::RowView& r) {
+// prefix anywhere (letter case as written). A word the list's bytes cannot hold is in none.
+tables::Condition hitsOf(const std::string& lowerWord, bool held, const std::string& prefix) {
+  return [lowerWord, held, prefix](const tables::RowView& r) {
+    if (!held) return false;
     std::string symptoms = r.field("SYMPTOMS");
     return text::contains(text::lower(symptoms), lowerWord) && text::contains(symptoms, prefix);
   };
@@ -58,7 +59,8 @@ void Comparison::SEARCHCLAWVIEWHEADHS() {
   std::string& CSEARCH = *state_.CSEARCH;
   CSEARCH.clear();
   std::vector<std::string> INDB;
-  CSEARCH = text::trim(shell_.SEARCHBOXTEXT());
+  const TypedText typed = shell_.SEARCHBOXTEXT();
+  CSEARCH = text::trim(typed.bytes);
   if (CSEARCH.empty()) {
     shell_.SHOWMESSAGE("No Search Rubric Selected!");
     shell_.SHOWTHISWINDOW();
@@ -74,12 +76,12 @@ void Comparison::SEARCHCLAWVIEWHEADHS() {
   appendText(store_, "");
   appendActHeader(store_, state_.FILENAM1);
   appendText(store_, "");
-  store_.APPENDFROMTABLE("barsymdb", hitsOf(lowerWord, state_.NAMEDC));
+  store_.APPENDFROMTABLE("barsymdb", hitsOf(lowerWord, typed.held, state_.NAMEDC));
   appendText(store_, "");
   appendText(store_, "");
   appendActHeader(store_, state_.FILENAM2);
   appendText(store_, "");
-  store_.APPENDFROMTABLE("barsymdb", hitsOf(lowerWord, state_.NAMEDD));
+  store_.APPENDFROMTABLE("barsymdb", hitsOf(lowerWord, typed.held, state_.NAMEDD));
   appendText(store_, "");
 
   store_.USETABLE("temp4");

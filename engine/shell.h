@@ -7,6 +7,14 @@
 
 namespace engine {
 
+// Text the user typed, turned into bytes the way the list it is searched in was shown. A
+// character those bytes cannot hold stands as '?' in `bytes`, for showing only, and `held` is
+// false: no entry can hold such a word.
+struct TypedText {
+  std::string bytes;
+  bool held = true;
+};
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -14,7 +22,7 @@ class Shell {
   virtual void SHOWTHISWINDOW() = 0;
   virtual void RELEASETHISWINDOW() = 0;
   virtual void SHOWMESSAGE(const std::string& text) = 0;
-  virtual std::string SEARCHBOXTEXT() = 0;
+  virtual TypedText SEARCHBOXTEXT() = 0;
   virtual void EDITFILEWAIT(const std::string& commandLine) = 0;
   virtual void PROGRESSFILESEARCH() = 0;
   virtual void DBFVEWERCLAWHS() = 0;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace platform {
 
@@ -20,6 +21,37 @@ QString fromBytes(std::string_view bytes) {
 std::string toBytes(const QString& text) {
   QByteArray utf8 = text.toUtf8();
   return {utf8.constData(), static_cast<std::size_t>(utf8.size())};
+}
+
+Encoding encodingOf(const std::vector<std::string>& rows) {
+  for (const std::string& row : rows)
+    if (!isValidUtf8(row)) return Encoding::Latin1;
+  return Encoding::Utf8;
+}
+
+engine::TypedText toBytes(const QString& text, Encoding encoding) {
+  engine::TypedText out;
+  if (encoding == Encoding::Utf8) {
+    // Only a lone surrogate has no UTF-8 form.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const QByteArray utf8 = encoder.encode(text);
+    out.bytes.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    out.held = !encoder.hasError();
+    return out;
+  }
+  out.bytes.reserve(static_cast<std::size_t>(text.size()));
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.unicode() <= 0xFF) {
+      out.bytes.push_back(static_cast<char>(c.unicode()));
+      continue;
+    }
+    out.bytes.push_back('?');
+    out.held = false;
+    // One mark for a character beyond the 16-bit range, not one per half.
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+  }
+  return out;
 }
 
 }  // namespace platform

@@ -433,6 +433,8 @@ void QtWindowSystem::run(const WindowSpec& spec) {
       entry.exitAction = c.action;
       break;
     }
+  for (const ControlSpec& c : spec.controls)
+    if (c.kind == ControlKind::Grid && encodingOf(c.rows) == Encoding::Latin1) entry.typedAs = Encoding::Latin1;
   open_[k] = entry;
   loops_.push_back(&loop);
 
@@ -518,10 +520,10 @@ void QtWindowSystem::errorBox(const std::string& title, const std::string& text)
   failed_.clear();
 }
 
-std::string QtWindowSystem::textBoxText(const std::string& window, const std::string& controlName) {
+engine::TypedText QtWindowSystem::textBoxText(const std::string& window, const std::string& controlName) {
   const Open* o = find(window);
   auto* box = qobject_cast<QLineEdit*>(control(o ? o->widget.data() : nullptr, controlName));
-  return box ? toBytes(box->text()) : std::string();
+  return box ? toBytes(box->text(), o->typedAs) : engine::TypedText();
 }
 
 std::string QtWindowSystem::selectedRowText(const std::string& window, const std::string& gridName) {

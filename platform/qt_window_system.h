@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt_text.h"
 #include "shell/window_system.h"
 
 class QEventLoop;
@@ -40,7 +41,7 @@ class QtWindowSystem : public QObject, public shell::WindowSystem {
   void release(const std::string& name) override;
   void message(const std::string& text) override;
   void errorBox(const std::string& title, const std::string& text) override;
-  std::string textBoxText(const std::string& window, const std::string& control) override;
+  engine::TypedText textBoxText(const std::string& window, const std::string& control) override;
   std::string selectedRowText(const std::string& window, const std::string& grid) override;
   void editFile(const std::filesystem::path& file) override;
   void openDocument(const std::filesystem::path& file) override;
@@ -78,6 +79,8 @@ class QtWindowSystem : public QObject, public shell::WindowSystem {
     QPointer<QWidget> widget;
     QEventLoop* loop = nullptr;
     shell::Action exitAction = shell::Action::None;
+    // How its grid shows its rows; what is typed into it searches them.
+    Encoding typedAs = Encoding::Utf8;
   };
 
   Open* find(const std::string& name);

@@ -26,7 +26,7 @@ void Procedures::RELEASETHISWINDOW() {
 
 void Procedures::SHOWMESSAGE(const std::string& text) { windows_.message(text); }
 
-std::string Procedures::SEARCHBOXTEXT() { return windows_.textBoxText(kSectionListWindow, "text1"); }
+engine::TypedText Procedures::SEARCHBOXTEXT() { return windows_.textBoxText(kSectionListWindow, "text1"); }
 
 std::string Procedures::editorFileName(std::string_view commandLine) {
   std::string line = text::trim(commandLine);

@@ -28,7 +28,7 @@ class Procedures final : public engine::Shell {
   void SHOWTHISWINDOW() override;
   void RELEASETHISWINDOW() override;
   void SHOWMESSAGE(const std::string& text) override;
-  std::string SEARCHBOXTEXT() override;
+  engine::TypedText SEARCHBOXTEXT() override;
   void EDITFILEWAIT(const std::string& commandLine) override;
   void PROGRESSFILESEARCH() override;
 

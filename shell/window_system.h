@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app_state.h"
+#include "engine/shell.h"
 
 namespace shell {
 
@@ -98,7 +99,8 @@ class WindowSystem {
   virtual void message(const std::string& text) = 0;
   // The failure path's box, with the error icon.
   virtual void errorBox(const std::string& title, const std::string& text) = 0;
-  virtual std::string textBoxText(const std::string& window, const std::string& control) = 0;
+  // The text box's text as bytes, the way the rows of the window's grid are shown.
+  virtual engine::TypedText textBoxText(const std::string& window, const std::string& control) = 0;
   // The text of the grid's selected row; empty when no row is selected.
   virtual std::string selectedRowText(const std::string& window, const std::string& grid) = 0;
   // Shows the file in the text editor; returns when the editor has been closed.

@@ -265,11 +265,11 @@ TEST_F(Windows, TypingReplacesTheSelectedBlankAndEnterInTheBoxDoesNothing) {
     auto* box = child<QLineEdit>(list, "text1");
     QTest::keyClicks(box, "Murder ");
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(w.windows.textBoxText(kSectionListWindow, "TEXT1"), "Murder ");
+    EXPECT_EQ(w.windows.textBoxText(kSectionListWindow, "TEXT1").bytes, "Murder ");
     EXPECT_EQ(w.progressRuns, 0);
     const std::string longWord(40000, 'x');
     box->setText(QString::fromStdString(longWord));
-    EXPECT_EQ(w.windows.textBoxText(kSectionListWindow, "text1"), longWord) << "no length limit";
+    EXPECT_EQ(w.windows.textBoxText(kSectionListWindow, "text1").bytes, longWord) << "no length limit";
   });
 }
 

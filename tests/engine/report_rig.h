@@ -21,7 +21,7 @@ class RecordingShell : public engine::Shell {
   void SHOWTHISWINDOW() override { log.push_back("show"); }
   void RELEASETHISWINDOW() override { log.push_back("release"); }
   void SHOWMESSAGE(const std::string& text) override { log.push_back("message " + text); }
-  std::string SEARCHBOXTEXT() override { return {}; }
+  engine::TypedText SEARCHBOXTEXT() override { return {}; }
   void EDITFILEWAIT(const std::string& commandLine) override {
     log.push_back("edit " + commandLine);
     if (onEdit) onEdit(commandLine);

@@ -122,6 +122,32 @@ TEST(Search, PrefixTestKeepsLetterCase) {
   EXPECT_EQ(temp4, searchList({"IPC-378:theft"}, {"BNS-303:theft as in ipc-378"}));
 }
 
+// A typed word with a character the list's bytes cannot hold stands there as '?': it finds no
+// entry, not those holding a '?' in its place, and is kept for the report as it stands.
+TEST(Search, AWordTheListCannotHoldFindsNothing) {
+  World w;
+  writePair(w, {"378. Theft of cattle and goods?"}, {"303. Theft"});
+  std::vector<Texts> temp4;
+  std::vector<std::string> words;
+  w.windows.onOpen(shell::kSectionListWindow, [&](ScriptedWindows& s) {
+    for (bool held : {true, false}) {
+      w.windows.onOpen(shell::kResultsWindow, [&](ScriptedWindows& r) {
+        temp4.push_back(column(w.store, "temp4"));
+        words.push_back(*w.state.CSEARCH);
+        r.press("B2");
+      });
+      s.type(" goods? ", held);
+      s.press("B1");
+    }
+    s.press("B3");
+  });
+  choosePair(w);
+  ASSERT_EQ(temp4.size(), 2u);
+  EXPECT_EQ(temp4[0], searchList({"IPC-378:theft of cattle and goods?"}, {})) << "a typed '?' is a '?'";
+  EXPECT_EQ(temp4[1], searchList({}, {}));
+  EXPECT_EQ(words, (std::vector<std::string>{"goods?", "goods?"}));
+}
+
 TEST(Search, CallSequenceAndLifetimes) {
   World w;
   writePair(w, kOldAct, kNewAct);

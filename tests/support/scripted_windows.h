@@ -20,6 +20,7 @@ class ScriptedWindows : public shell::WindowSystem {
     shell::WindowSpec spec;
     bool visible = false;
     std::string textBox;  // text1, where the window has one
+    bool textHeld = true;  // false: it holds a character the grid's bytes cannot
     int selectedRow = 0;  // 1-based; 0 = none
   };
   // What the user does while one window is open. It must end by releasing the window.
@@ -44,7 +45,10 @@ class ScriptedWindows : public shell::WindowSystem {
   // The user's actions, on the innermost open window.
   Window& top() { return windows_.at(order_.back()); }
   const std::string& topName() const { return order_.back(); }
-  void type(const std::string& text) { top().textBox = text; }
+  void type(const std::string& text, bool held = true) {
+    top().textBox = text;
+    top().textHeld = held;
+  }
   void press(const std::string& control) {
     const shell::ControlSpec* c = top().spec.control(control);
     if (!c) throw std::runtime_error("no control " + control);
@@ -96,8 +100,9 @@ class ScriptedWindows : public shell::WindowSystem {
   }
   void message(const std::string& text) override { note("message " + text); }
   void errorBox(const std::string& title, const std::string& text) override { note("error " + title + ": " + text); }
-  std::string textBoxText(const std::string& window, const std::string&) override {
-    return windows_.at(key(window)).textBox;
+  engine::TypedText textBoxText(const std::string& window, const std::string&) override {
+    const Window& w = windows_.at(key(window));
+    return {w.textBox, w.textHeld};
   }
   std::string selectedRowText(const std::string& window, const std::string&) override {
     const Window& w = windows_.at(key(window));

@@ -340,5 +340,65 @@ TEST_F(Desktop, FailureBoxStaysAboveTheConsoleAndTheWindowUnderItWithItsTitle) {
   EXPECT_EQ(boxes, 1);
 }
 
+// A word typed with real keys as the list shows it: in acts whose text is Latin-1 and in acts
+// whose text is UTF-8, "é" stands for the act's own bytes, in the search and in the report.
+struct TypedWord : Desktop, ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TypedWord, IsFoundAsTheListShowsItAndAWordTheActsCannotHoldFindsNothing) {
+  const std::string e = GetParam();
+  std::vector<std::string> oldAct = e2e::kOldAct;
+  oldAct.push_back("379. Punishment for th" + e + "ft.--Whoever commits th" + e + "ft shall be punished");
+  oldAct.push_back("380. Theft in dwelling house.--Whoever commits theft? in any building");
+  w.laws(oldAct, e2e::kNewAct);
+
+  // Replaces the search box's text by the keys' text, as the user does with the focus in it.
+  auto typeInto = [&](QWidget& list, const QString& word) {
+    auto* box = child<QLineEdit>(list, "text1");
+    box->setFocus();
+    box->selectAll();
+    settle();
+    ASSERT_EQ(x.activeWindow(), static_cast<xcb_window_t>(list.winId()));
+    x.type(word);
+    settle();
+    ASSERT_EQ(box->text(), word) << "the keys reached the box";
+  };
+  std::vector<std::vector<std::string>> found;  // the results' rows, per search
+  w.onOpen(kMainWindow, [&](QWidget& main) {
+    click(main, "B2");
+    click(main, "B5");
+  });
+  w.onOpen(kSectionListWindow, [&](QWidget& list) {
+    EXPECT_GE(rowContaining(gridOf(list), QStringLiteral("punishment for th\u00E9ft")), 0) << "the list shows the word";
+    typeInto(list, QStringLiteral("th\u00E9ft"));
+    click(list, "B1");
+    // The Euro sign has no byte in Latin-1: it must not stand for another (such as '?').
+    typeInto(list, QStringLiteral("theft\u20AC"));
+    click(list, "B1");
+    click(list, "B3");
+  });
+  auto results = [&](bool saveList) {
+    return [&, saveList](QWidget& window) {
+      std::vector<std::string> rows;
+      QTableWidget* grid = gridOf(window);
+      for (int r = 0; r < grid->rowCount(); ++r) rows.push_back(grid->item(r, 0)->text().toStdString());
+      found.push_back(rows);
+      if (saveList) click(window, "B1");
+      click(window, "B2");
+    };
+  };
+  w.onOpen(kResultsWindow, results(true));
+  w.onOpen(kResultsWindow, results(false));
+  EXPECT_EQ(w.run(), 0);
+
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_THAT(found[0], testing::Contains(testing::HasSubstr("IPC-379:punishment for th\u00E9ft")));
+  EXPECT_EQ(found[1].size(), 4u) << "headers and dots only: " << testing::PrintToString(found[1]);
+  ASSERT_EQ(w.editedBytes.size(), 1u);
+  EXPECT_THAT(w.editedBytes[0], testing::HasSubstr("\r\nSearch Rubrics : th" + e + "ft\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Acts, TypedWord, ::testing::Values("\xE9", "\xC3\xA9"),
+                         [](const auto& info) { return info.param == "\xE9" ? "Latin1" : "Utf8"; });
+
 }  // namespace
 }  // namespace x11test

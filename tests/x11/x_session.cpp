@@ -9,6 +9,9 @@
 #include <unistd.h>
 #include <xcb/xtest.h>
 
+#include <QList>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -201,7 +204,14 @@ XProbe::XProbe(const std::string& display) {
 }
 
 XProbe::~XProbe() {
-  if (conn_) xcb_disconnect(conn_);
+  if (!conn_) return;
+  if (!borrowed_.empty()) {
+    const auto per = static_cast<uint8_t>(keysymsPerKeycode());
+    const std::vector<xcb_keysym_t> none(per, 0);
+    for (xcb_keycode_t code : borrowed_) xcb_change_keyboard_mapping(conn_, 1, code, per, none.data());
+    std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+  }
+  xcb_disconnect(conn_);
 }
 
 xcb_atom_t XProbe::atom(const char* name) {
@@ -350,6 +360,55 @@ void XProbe::drag(int fromX, int fromY, int toX, int toY) {
   }
   xcb_test_fake_input(conn_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   pingWindowManager(2000);
+}
+
+int XProbe::keysymsPerKeycode() {
+  const xcb_setup_t* setup = xcb_get_setup(conn_);
+  std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> map(
+      xcb_get_keyboard_mapping_reply(conn_, xcb_get_keyboard_mapping(conn_, setup->min_keycode, 1), nullptr),
+      &std::free);
+  return map ? map->keysyms_per_keycode : 0;
+}
+
+void XProbe::type(const QString& text) {
+  const xcb_setup_t* setup = xcb_get_setup(conn_);
+  const xcb_keycode_t first = setup->min_keycode;
+  const int count = setup->max_keycode - first + 1;
+  std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> map(
+      xcb_get_keyboard_mapping_reply(conn_, xcb_get_keyboard_mapping(conn_, first, static_cast<uint8_t>(count)), nullptr),
+      &std::free);
+  if (!map) return;
+  const int per = map->keysyms_per_keycode;
+  std::vector<xcb_keysym_t> syms(xcb_get_keyboard_mapping_keysyms(map.get()),
+                                 xcb_get_keyboard_mapping_keysyms(map.get()) + count * per);
+  auto keyFor = [&](xcb_keysym_t sym) -> int {
+    for (int k = 0; k < count; ++k)
+      if (syms[static_cast<std::size_t>(k * per)] == sym) return first + k;
+    return -1;
+  };
+  auto spare = [&]() -> int {
+    for (int k = count - 1; k >= 0; --k) {
+      const auto from = syms.begin() + k * per;
+      if (std::all_of(from, from + per, [](xcb_keysym_t s) { return s == 0; })) return first + k;
+    }
+    return -1;
+  };
+  for (const uint c : text.toUcs4()) {
+    // Latin-1 characters are their own keysyms; the others are Unicode keysyms.
+    const xcb_keysym_t sym = c < 0x100 ? c : 0x01000000 | c;
+    int code = keyFor(sym);
+    if (code < 0) {
+      code = spare();
+      if (code < 0) return;
+      const std::vector<xcb_keysym_t> row(static_cast<std::size_t>(per), sym);
+      xcb_change_keyboard_mapping(conn_, 1, static_cast<xcb_keycode_t>(code), static_cast<uint8_t>(per), row.data());
+      std::copy(row.begin(), row.end(), syms.begin() + (code - first) * per);
+      borrowed_.push_back(static_cast<xcb_keycode_t>(code));
+    }
+    xcb_test_fake_input(conn_, XCB_KEY_PRESS, static_cast<uint8_t>(code), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(conn_, XCB_KEY_RELEASE, static_cast<uint8_t>(code), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  }
+  std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
 }
 
 void XProbe::requestActivate(xcb_window_t window) {

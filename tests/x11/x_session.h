@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <QRect>
+#include <QString>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,10 @@ class XProbe {
   void click(int x, int y);
   // A real drag with the first mouse button, from one point of the screen to another.
   void drag(int fromX, int fromY, int toX, int toY);
+  // Real key presses of the text's characters, to the window that has the focus. A character no
+  // key of the keyboard gives on its first level is put on a spare key for the rest of the
+  // session (a reader of the keyboard map that is slow to catch up still finds it there).
+  void type(const QString& text);
   // Asks the window manager to activate (raise and focus) the window, as a pager does.
   void requestActivate(xcb_window_t window);
   // Asks the window manager to close the window, as its close box would.
@@ -90,10 +95,12 @@ class XProbe {
   xcb_atom_t atom(const char* name);
   std::vector<quint32> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
   void sendToRoot(xcb_window_t window, xcb_atom_t type, std::initializer_list<quint32> data);
+  int keysymsPerKeycode();
 
   xcb_connection_t* conn_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_window_t pinger_ = 0;
+  std::vector<xcb_keycode_t> borrowed_;  // spare keys given a character, emptied again at the end
 };
 
 }  // namespace x11test
