@@ -61,14 +61,13 @@ struct Piece {
 
 // UTF-8 is valid here: the lead byte gives the length.
 char32_t codePoint(const std::string& b, std::size_t i, std::size_t& len) {
-  const auto u = [&](std::size_t k) { return static_cast<unsigned char>(b[k]); };
-  const unsigned char c = u(i);
-  if (c < 0x80) return len = 1, c;
-  if (c < 0xE0) return len = 2, static_cast<char32_t>(((c & 0x1F) << 6) | (u(i + 1) & 0x3F));
-  if (c < 0xF0) return len = 3, static_cast<char32_t>(((c & 0x0F) << 12) | ((u(i + 1) & 0x3F) << 6) | (u(i + 2) & 0x3F));
-  len = 4;
-  return static_cast<char32_t>(((c & 0x07) << 18) | ((u(i + 1) & 0x3F) << 12) | ((u(i + 2) & 0x3F) << 6) |
-                               (u(i + 3) & 0x3F));
+  const auto u = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(b[k])); };
+  const char32_t c = u(i);
+  len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  if (len == 1) return c;
+  char32_t cp = c & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (u(i + k) & 0x3F);
+  return cp;
 }
 
 // Splits the bytes into pieces and gives the text they show; a piece boundary falls between

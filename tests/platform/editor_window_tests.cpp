@@ -377,17 +377,17 @@ TEST(EditorWindow, AFileChangedByAnotherProgramIsSavedOverOnlyWhenTheUserSaysSo)
 
 TEST(EditorWindow, BytesOutsideTheEditedStretchStayAsTheyWere) {
   testsupport::qtApp();
-  // A leading byte-order mark, a CR alone, CR LF line ends.
-  const std::string file = "\xEF\xBB\xBFone\rtwo\r\nthree\r\n\x1a";
+  // A leading byte-order mark, a CR alone, CR LF line ends, a character of two bytes.
+  const std::string file = "\xEF\xBB\xBFon\xC3\xA9\rtwo\r\nthree\r\n\x1a";
   struct Case {
     const char* what;
-    int from, to;  // the characters replaced, as the editor shows the text "one\ntwo\nthree\n\x1a"
+    int from, to;  // the characters replaced, as the editor shows the text "on\u00e9\ntwo\nthree\n\x1a"
     const char* typed;
     std::string after;
   } cases[] = {
-      {"typed at the start", 0, 0, "Z", "\xEF\xBB\xBFZone\rtwo\r\nthree\r\n\x1a"},
-      {"typed at the end of a line", 13, 13, "Z", "\xEF\xBB\xBFone\rtwo\r\nthreeZ\r\n\x1a"},
-      {"a new line after the lone CR", 4, 4, "new\n", "\xEF\xBB\xBFone\rnew\r\ntwo\r\nthree\r\n\x1a"},
+      {"typed at the start", 0, 0, "Z", "\xEF\xBB\xBFZon\xC3\xA9\rtwo\r\nthree\r\n\x1a"},
+      {"typed at the end of a line", 13, 13, "Z", "\xEF\xBB\xBFon\xC3\xA9\rtwo\r\nthreeZ\r\n\x1a"},
+      {"a new line after the lone CR", 4, 4, "new\n", "\xEF\xBB\xBFon\xC3\xA9\rnew\r\ntwo\r\nthree\r\n\x1a"},
       // Inside the edited stretch the lone CR becomes the file's line end.
       {"the lone CR edited over", 2, 5, "E\nT", "\xEF\xBB\xBFonE\r\nTwo\r\nthree\r\n\x1a"},
   };
@@ -396,7 +396,7 @@ TEST(EditorWindow, BytesOutsideTheEditedStretchStayAsTheyWere) {
     testsupport::TempDir dir;
     writeBytes(dir / "Clawsect.prn", file);
     EditorWindow editor(dir / "Clawsect.prn");
-    ASSERT_EQ(editor.editor()->toPlainText(), QStringLiteral("one\ntwo\nthree\n\x1a"));
+    ASSERT_EQ(editor.editor()->toPlainText(), QString::fromUtf8("on\u00e9\ntwo\nthree\n\x1a"));
     QTextCursor cursor = editor.editor()->textCursor();
     cursor.setPosition(c.from);
     cursor.setPosition(c.to, QTextCursor::KeepAnchor);
