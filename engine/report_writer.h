@@ -2,9 +2,11 @@
 // Writes report text files line by line: every line is preceded by CR LF, closing adds 0x1A,
 // and every byte is echoed to the console as well.
 //
-// A report is written to a file of its own beside its name and moved over the name only once it
-// is whole and closed, so the name always holds the last whole version (or nothing). A write
-// that fails is the fatal "Write error" naming the report.
+// A report replaces the file under its name by the file level's one rule (tables::FileReplacement):
+// written beside the name and moved over it once whole and closed, so the name holds the last
+// whole version (or nothing); written in place only where the directory lets no name be
+// replaced. A report that may not be replaced is the fatal "Create error", a write that fails
+// the fatal "Write error", both naming the report.
 
 #include <filesystem>
 #include <string>
@@ -15,6 +17,10 @@
 #include "tables/table_store.h"
 
 namespace engine {
+
+// The reports' file names: what a run killed while writing one may have left beside them is
+// removed at the next start.
+inline constexpr std::string_view kReportFiles[] = {"Clawsect.prn", "templist.txt"};
 
 class ReportWriter {
  public:
@@ -31,23 +37,23 @@ class ReportWriter {
   void CLOSEREPORTFILE();
 
   bool outputOn() const { return outputOn_; }
-  bool fileOpen() const { return static_cast<bool>(fd_); }
+  bool fileOpen() const { return file_.active(); }
+
+  // Lets go of an unfinished report before a failure is shown: the file beside its name is
+  // removed (one written in place stays as far as it got).
+  void abandon() noexcept;
 
  private:
   void emit(std::string_view bytes);
   // Ends the open report with 0x1A, closes it and puts it under its name; nothing when none is open.
   void closeFile();
-  // Closes and removes the unfinished report.
-  void discard() noexcept;
   [[noreturn]] void writeFailed(int err);
 
   tables::TableStore& store_;
   ConsoleSink& console_;
   bool outputOn_ = false;
-  tables::Fd fd_;
-  std::string name_;             // as the report was asked for, for failure messages
-  std::filesystem::path target_;  // the name it goes under
-  std::filesystem::path temp_;    // where it is written meanwhile
+  tables::FileReplacement file_;
+  std::string name_;  // as the report was asked for, for failure messages
 };
 
 }  // namespace engine

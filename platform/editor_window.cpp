@@ -1,5 +1,8 @@
 #include "platform/editor_window.h"
 
+#include <cerrno>
+#include <vector>
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -11,6 +14,7 @@
 #include "platform/local_files.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
+#include "tables/file_io.h"
 
 namespace platform {
 
@@ -45,6 +49,78 @@ std::string encodeEditorText(const QString& text, bool crlf, bool utf8) {
   out.reserve(static_cast<std::size_t>(t.size()));
   for (QChar c : t) out.push_back(c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?');
   return out;
+}
+
+namespace {
+
+// The pieces of a file as the editor shows them: each piece's bytes and the text shown for them.
+struct Piece {
+  std::size_t byte;  // where its bytes begin
+  qsizetype text;    // where its text begins
+};
+
+// UTF-8 is valid here: the lead byte gives the length.
+char32_t codePoint(const std::string& b, std::size_t i, std::size_t& len) {
+  const auto u = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(b[k])); };
+  const char32_t c = u(i);
+  len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  if (len == 1) return c;
+  char32_t cp = c & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (u(i + k) & 0x3F);
+  return cp;
+}
+
+// Splits the bytes into pieces and gives the text they show; a piece boundary falls between
+// any two characters. A CR alone shows as a line break, as the editor widget has it.
+QString piecesOf(const std::string& bytes, const EditorText& style, std::vector<Piece>& pieces) {
+  QString text;
+  std::size_t i = 0;
+  if (style.utf8 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+    pieces.push_back({0, 0});  // the byte-order mark: shown as nothing
+    i = 3;
+  }
+  while (i < bytes.size()) {
+    pieces.push_back({i, text.size()});
+    if (bytes[i] == '\r') {
+      text += QLatin1Char('\n');
+      i += style.crlf && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
+    } else if (style.utf8) {
+      std::size_t len = 1;
+      char32_t c = codePoint(bytes, i, len);
+      if (c == 0x2028 || c == 0x2029) c = U'\n';
+      text += QString::fromUcs4(&c, 1);
+      i += len;
+    } else {
+      text += QChar(static_cast<unsigned char>(bytes[i]));
+      ++i;
+    }
+  }
+  pieces.push_back({bytes.size(), text.size()});
+  return text;
+}
+
+}  // namespace
+
+std::string editedBytes(const std::string& original, const EditorText& style, const QString& shown,
+                        const QString& text) {
+  std::vector<Piece> pieces;
+  // Should the widget have shown something else, the whole text is encoded anew.
+  if (piecesOf(original, style, pieces) != shown) return encodeEditorText(text, style.crlf, style.utf8);
+  const qsizetype n0 = shown.size(), n1 = text.size();
+  qsizetype head = 0;
+  while (head < n0 && head < n1 && shown[head] == text[head]) ++head;
+  qsizetype tail = 0;
+  while (tail < n0 - head && tail < n1 - head && shown[n0 - 1 - tail] == text[n1 - 1 - tail]) ++tail;
+  // The kept bytes end and begin on piece boundaries: the last one within the common head, the
+  // first one within the common tail.
+  std::size_t b = 0;
+  while (b + 1 < pieces.size() && pieces[b + 1].text <= head) ++b;
+  std::size_t e = pieces.size() - 1;
+  while (e > b && pieces[e - 1].text >= n0 - tail) --e;
+  const qsizetype from = pieces[b].text;
+  const qsizetype changed = n1 - (n0 - pieces[e].text) - from;
+  return original.substr(0, pieces[b].byte) + encodeEditorText(text.mid(from, changed), style.crlf, style.utf8) +
+         original.substr(pieces[e].byte);
 }
 
 namespace {
@@ -91,12 +167,28 @@ EditorWindow::EditorWindow(std::filesystem::path file, QWidget* parent) : QDialo
   layout->addLayout(buttons);
   resize(900, 600);
 
-  // A file that cannot be read (it may not exist yet) opens empty; Save creates it.
-  readLocalFile(file_, original_);
+  // Only a file that is not there yet opens empty, for Save to create. One that cannot be read
+  // is not shown and never written: saving the empty page would put nothing in its place.
+  struct stat loaded {};
+  if (const int error = loadLocalFile(file_, original_, &loaded); error == 0) {
+    onDisk_ = loaded;
+    presentOnDisk_ = true;
+  } else if (error != ENOENT) {
+    unreadable_ = error == kNotRegularFile ? tr("it is not a regular file") : errorText(error);
+    editor_->setReadOnly(true);
+    save_->setEnabled(false);
+    QTimer::singleShot(0, this, [this] {
+      ask(QMessageBox::Warning,
+          tr("%1 could not be read: %2.\nIt is not shown here, and it will not be saved.")
+              .arg(displayPath(file_.filename()), unreadable_),
+          QMessageBox::Ok);
+    });
+  }
   style_ = decodeEditorText(original_);
   if (original_.empty()) style_.crlf = true;  // new text gets the reports' line ends
   editor_->setPlainText(style_.text);
   editor_->document()->setModified(false);
+  shown_ = documentText();
   editor_->setFocus();
 
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
@@ -105,13 +197,30 @@ EditorWindow::EditorWindow(std::filesystem::path file, QWidget* parent) : QDialo
   updateTitle();
 }
 
+QString EditorWindow::documentText() const {
+  // The raw text keeps non-breaking spaces; paragraph breaks come back as line ends.
+  QString text = editor_->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QChar('\n'));
+  text.replace(QChar::LineSeparator, QChar('\n'));
+  return text;
+}
+
+bool EditorWindow::unchangedOnDisk() const {
+  struct stat st {};
+  if (::stat(file_.c_str(), &st) != 0) return errno != ENOENT ? true : !presentOnDisk_;  // unknown: the save tells
+  return presentOnDisk_ && st.st_dev == onDisk_.st_dev && st.st_ino == onDisk_.st_ino &&
+         st.st_size == onDisk_.st_size && st.st_mtim.tv_sec == onDisk_.st_mtim.tv_sec &&
+         st.st_mtim.tv_nsec == onDisk_.st_mtim.tv_nsec;
+}
+
+void EditorWindow::noteOnDisk() { presentOnDisk_ = ::stat(file_.c_str(), &onDisk_) == 0; }
+
 bool EditorWindow::save() {
+  if (!unreadable_.isEmpty()) return false;
   std::string bytes = original_;
+  QString text = shown_;
   if (editor_->document()->isModified()) {
-    // The raw text keeps non-breaking spaces; paragraph breaks come back as line ends.
-    QString text = editor_->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QChar('\n'));
-    text.replace(QChar::LineSeparator, QChar('\n'));
+    text = documentText();
     // The file's other bytes are Latin-1 text read back into later reports as they stand:
     // rather than change the encoding under them, text it cannot hold is refused.
     const QString unheld = unheldCharacters(text, style_.utf8);
@@ -123,16 +232,29 @@ bool EditorWindow::save() {
           QMessageBox::Ok);
       return false;
     }
-    bytes = encodeEditorText(text, style_.crlf, style_.utf8);
+    bytes = editedBytes(original_, style_, shown_, text);
   }
-  if (const int error = replaceLocalFile(file_, bytes); error != 0) {
+  // As desktop editors do: another program's version is not lost without a word.
+  if (!unchangedOnDisk() &&
+      ask(QMessageBox::Question,
+          tr("%1 was changed by another program since it was opened here.\nSave over that program's version?")
+              .arg(displayPath(file_.filename())),
+          QMessageBox::Save | QMessageBox::Cancel) != QMessageBox::Save)
+    return false;
+  bool cut = false;
+  if (const int error = tables::replaceFile(file_, bytes, &cut); error != 0) {
+    if (cut) noteOnDisk();  // what stands there now is this editor's doing
     ask(QMessageBox::Warning,
-        tr("The file could not be saved: %1.\nThe file is as it was before.").arg(errorText(error)),
+        (cut ? tr("The file could not be saved: %1.\nIt was being written in place; only part of it may be there.")
+             : tr("The file could not be saved: %1.\nThe file is as it was before."))
+            .arg(errorText(error)),
         QMessageBox::Ok);
     return false;
   }
   original_ = std::move(bytes);
+  shown_ = text;
   editor_->document()->setModified(false);
+  noteOnDisk();
   return true;
 }
 

@@ -12,12 +12,16 @@
 
 namespace platform {
 
-bool readLocalFile(const std::filesystem::path& file, std::string& bytes) {
+bool readLocalFile(const std::filesystem::path& file, std::string& bytes) { return loadLocalFile(file, bytes) == 0; }
+
+int loadLocalFile(const std::filesystem::path& file, std::string& bytes, struct stat* loaded) {
   // Non-blocking open, so a pipe or device under the name cannot hold the program.
   tables::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd) return false;
+  if (!fd) return tables::osErr();
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::fstat(fd.get(), &st) != 0) return tables::osErr();
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return kNotRegularFile;
   std::string out;
   out.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
@@ -26,30 +30,13 @@ bool readLocalFile(const std::filesystem::path& file, std::string& bytes) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return tables::osErr();
     }
     out.append(buffer, static_cast<std::size_t>(n));
   }
   bytes = std::move(out);
-  return true;
-}
-
-int replaceLocalFile(const std::filesystem::path& file, const std::string& bytes) {
-  std::filesystem::path temp;
-  tables::Fd fd = tables::createBeside(file, temp);
-  if (!fd) return tables::osErr();
-  int error = 0;
-  // The file keeps its permissions; a new one gets those the umask leaves.
-  struct stat st {};
-  if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd.get(), st.st_mode & 07777) != 0)
-    error = tables::osErr();
-  if (error == 0 && !tables::writeFull(fd.get(), bytes)) error = tables::osErr();
-  // Some file systems only report a full disk when the data goes out.
-  if (error == 0 && ::fsync(fd.get()) != 0) error = tables::osErr();
-  if (!fd.close() && error == 0) error = tables::osErr();
-  if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = tables::osErr();
-  if (error != 0) ::unlink(temp.c_str());
-  return error;
+  if (loaded) *loaded = st;
+  return 0;
 }
 
 QUrl localFileUrl(const std::filesystem::path& file) {

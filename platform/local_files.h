@@ -4,6 +4,8 @@
 // UTF-8 cannot be named to Qt at all. Files are therefore read and written here by their bytes,
 // and documents are handed to the desktop as file URLs percent-encoded from those bytes.
 
+#include <sys/stat.h>
+
 #include <QString>
 #include <QUrl>
 #include <filesystem>
@@ -14,10 +16,10 @@ namespace platform {
 // The whole of a regular file; false when it is missing, not a regular file or unreadable.
 bool readLocalFile(const std::filesystem::path& file, std::string& bytes);
 
-// Replaces the file with `bytes` in one step: written in full beside it under a name of its
-// own, then renamed over it, so a write that fails (a full disk) leaves the file as it was. A
-// symbolic link of that name is replaced, never written through. 0, or the failed step's errno.
-int replaceLocalFile(const std::filesystem::path& file, const std::string& bytes);
+// The same, telling why not: 0, the errno of the failed step (ENOENT: there is no such file),
+// or kNotRegularFile. `loaded`, where given, gets the file's status as it was read.
+inline constexpr int kNotRegularFile = -1;
+int loadLocalFile(const std::filesystem::path& file, std::string& bytes, struct stat* loaded = nullptr);
 
 // "/tmp/caf\xE9/highkey.pdf" => "file:///tmp/caf%E9/highkey.pdf"; relative paths are made
 // absolute first.

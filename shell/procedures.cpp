@@ -4,6 +4,7 @@
 
 #include "shell/error_log.h"
 #include "tables/failure.h"
+#include "tables/file_io.h"
 #include "tables/text.h"
 
 namespace shell {
@@ -139,6 +140,10 @@ void Procedures::handle(Action action) {
   }
 }
 
+void Procedures::abandonReport() noexcept {
+  if (engine_) engine_->writer().abandon();
+}
+
 void Procedures::COMPARECLAWS() {
   tables::ProcFrame frame("COMPARECLAWS");
   store_.beginProcedure();
@@ -147,6 +152,8 @@ void Procedures::COMPARECLAWS() {
     SHOWMESSAGE(kAlreadyRunning);
     return;
   }
+  // Only now is no other run writing here: what a killed one left beside the reports goes.
+  tables::removeLeftBeside(store_.workdir(), engine::kReportFiles);
   state_ = engine::AppState{};
   store_.ERASEFILE("printemp.dbf");
   state_.fourDigitYears = true;
@@ -162,6 +169,7 @@ int runProgram(Procedures& procedures, engine::AppState& state, tables::TableSto
   std::signal(SIGXFSZ, SIG_IGN);
   windows.setHandler([&procedures](Action a) { procedures.handle(a); });
   auto fail = [&](const tables::FatalError& e) {
+    procedures.abandonReport();
     appendErrorLog(store.workdir(), e, state, clock.now());
     try {
       store.CLOSEALLTABLES();

@@ -47,6 +47,8 @@ class Procedures final : public engine::Shell {
 
   // Start-up, the main window's loop, shut-down.
   void COMPARECLAWS();
+  // On the failure path, before anything is shown: the engine lets go of an unfinished report.
+  void abandonReport() noexcept;
 
   // The file an editor command line names: the text after the program, quotes removed.
   static std::string editorFileName(std::string_view commandLine);

@@ -1,7 +1,10 @@
 #include "tables/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tables {
 
@@ -137,6 +141,151 @@ Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made
   }
   errno = EEXIST;
   return Fd();
+}
+
+}  // namespace tables
+
+// ---- Replacing a file of the user's ----
+
+namespace tables {
+
+namespace {
+
+bool refusedForLackOfRight(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// 0 where the directory lets this process put a new file under a name that is there, else the
+// errno the file beside or the rename would meet. An append-only directory takes new names but
+// lets none go, so a rename over a name would fail only after the file beside was made.
+int replacingRefused(const std::filesystem::path& dir) {
+  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  int flags = 0;
+  if (d && ::ioctl(d.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0)
+    return EPERM;
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && refusedForLackOfRight(errno)) return errno;
+  return 0;
+}
+
+}  // namespace
+
+int FileReplacement::begin(const std::filesystem::path& target) {
+  abandon();
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  struct stat st {};
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return osErr();
+  // The file under the name, opened for writing: whether this process may write it at all
+  // (mode, attributes, a read-only mount), and whether another program holds it.
+  Fd old;
+  if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+  if (exists && S_ISREG(st.st_mode)) {
+    old = Fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!old || ::fstat(old.get(), &st) != 0) return osErr();
+    if (heldElsewhere(old.get())) return EWOULDBLOCK;
+  }
+
+  auto inPlace = [&](int refusal) -> int {
+    if (!exists) {
+      // Nothing to replace: a new name is all the directory must take.
+      old = Fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+      if (!old) return osErr();
+    } else if (!old || st.st_nlink != 1) {
+      return refusal;  // a link, a device or a second name is never written through
+    }
+    if (const Lock l = takeLock(old.get(), true); l != Lock::Taken) return l == Lock::Busy ? EWOULDBLOCK : osErr();
+    if (exists && ::ftruncate(old.get(), 0) != 0) return osErr();
+    fd_ = std::move(old);
+    target_ = target;
+    return 0;
+  };
+
+  if (const int refusal = replacingRefused(dir); refusal != 0) return inPlace(refusal);
+  std::filesystem::path made;
+  Fd fd = createBeside(target, made);
+  if (!fd) {
+    const int err = osErr();
+    return refusedForLackOfRight(err) ? inPlace(err) : err;
+  }
+  int err = 0;
+  if (takeLock(fd.get(), true) != Lock::Taken) err = osErr();
+  if (err == 0 && old) {
+    // Owner first: a change of owner clears the set-id bits the mode then puts back.
+    if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) (void)!::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid);
+    if (::fchmod(fd.get(), st.st_mode & 07777) != 0) err = osErr();
+  }
+  if (err != 0) {
+    fd.reset();
+    ::unlink(made.c_str());
+    return err;
+  }
+  fd_ = std::move(fd);
+  target_ = target;
+  beside_ = std::move(made);
+  return 0;
+}
+
+bool FileReplacement::write(std::string_view bytes) { return writeFull(fd_.get(), bytes); }
+
+bool FileReplacement::commit() {
+  if (!fd_) return true;
+  int err = 0;
+  // On disk before it replaces the last whole version: a crash must not leave an empty name.
+  if (::fsync(fd_.get()) != 0) err = osErr();
+  if (!fd_.close() && err == 0) err = osErr();
+  if (err == 0 && !beside_.empty() && ::rename(beside_.c_str(), target_.c_str()) != 0) err = osErr();
+  if (err == 0) {
+    beside_.clear();
+    return true;
+  }
+  abandon();
+  errno = err;
+  return false;
+}
+
+void FileReplacement::abandon() noexcept {
+  fd_.reset();
+  if (!beside_.empty()) ::unlink(beside_.c_str());
+  beside_.clear();
+}
+
+int replaceFile(const std::filesystem::path& target, std::string_view bytes, bool* cut) {
+  if (cut) *cut = false;
+  FileReplacement r;
+  if (const int err = r.begin(target); err != 0) return err;
+  const bool inPlace = r.inPlace();
+  if (r.write(bytes) && r.commit()) return 0;
+  const int err = osErr();
+  if (cut) *cut = inPlace;
+  return err;
+}
+
+bool isBesideFileOf(std::string_view entry, std::string_view name) {
+  constexpr std::size_t kSuffix = 16;
+  if (entry.size() != name.size() + 2 + kSuffix || entry.front() != '.' || entry[1 + name.size()] != '.') return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (lower(entry[1 + i]) != lower(name[i])) return false;
+  for (char c : entry.substr(entry.size() - kSuffix))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+void removeLeftBeside(const std::filesystem::path& dir, std::span<const std::string_view> names) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> found;
+  while (const dirent* e = ::readdir(d)) {
+    for (std::string_view name : names)
+      if (isBesideFileOf(e->d_name, name)) found.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string& entry : found) {
+    const std::filesystem::path p = dir / entry;
+    // A file someone still writes is held locked by its writer: it stays.
+    Fd fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || heldElsewhere(fd.get())) continue;
+    ::unlink(p.c_str());
+  }
 }
 
 }  // namespace tables

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 namespace tables {
@@ -54,5 +55,63 @@ bool isLink(const std::filesystem::path& p);
 // Creates a new file of our own beside target (same directory, a name of its own), exclusively
 // and without following links; errno is set when it fails.
 Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made);
+
+}  // namespace tables
+
+// ---- Replacing a file of the user's: the reports and the editor's save ----
+
+namespace tables {
+
+// Puts new bytes under a name by one rule for every report and the editor's save.
+//  - A file under the name that another program holds (either kind of lock), or that this process
+//    may not write (its mode, an immutable or append-only attribute, a read-only mount), is not
+//    replaced: begin() fails with the reason.
+//  - Where the directory lets its names be replaced, the new version is written to a file of its
+//    own beside the name (".<name>.<16 hex digits>", locked against other writers) and renamed
+//    over the name once whole and synced: the name holds the last whole version until then, and a
+//    second name of the old file keeps its bytes. It takes the old file's mode, and its owner and
+//    group where this process may set them.
+//  - Where the directory refuses that (an append-only or immutable attribute, no right to write
+//    in it), the existing file is truncated and written in place, every write checked. Only then
+//    can a failure leave a cut file; a file with a second name, or a link or any other kind of
+//    file under the name, is not written through but refused.
+// What the directory allows is learnt before anything is made there, so a refused rename never
+// leaves a file beside the name for good.
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  ~FileReplacement() { abandon(); }
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // 0, or the errno of the refusal. A replacement under way is abandoned first.
+  int begin(const std::filesystem::path& target);
+  // false with errno set when the bytes did not all land.
+  bool write(std::string_view bytes);
+  // Synced, closed and under the name; false with errno set (the file beside is gone then).
+  bool commit();
+  // Lets go at once: the file beside the name is removed; one written in place stays as it is.
+  void abandon() noexcept;
+
+  bool active() const { return static_cast<bool>(fd_); }
+  bool inPlace() const { return active() && beside_.empty(); }
+  int fd() const { return fd_.get(); }
+
+ private:
+  Fd fd_;
+  std::filesystem::path target_;
+  std::filesystem::path beside_;  // empty when written in place
+};
+
+// The whole of `bytes` under the name by the rule above: 0, or the failed step's errno.
+// `cut` tells whether a failure may have left the file in place cut short.
+int replaceFile(const std::filesystem::path& target, std::string_view bytes, bool* cut = nullptr);
+
+// Whether `entry` is a file FileReplacement makes beside `name` (letter case aside in the name):
+// ".Clawsect.prn.0123456789abcdef" for "Clawsect.prn".
+bool isBesideFileOf(std::string_view entry, std::string_view name);
+// Removes from `dir` the files made beside any of `names` that no process holds locked: what a
+// run that was killed while it wrote left there. Regular files only; links are left alone.
+void removeLeftBeside(const std::filesystem::path& dir, std::span<const std::string_view> names);
 
 }  // namespace tables

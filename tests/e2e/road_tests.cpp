@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "tests/e2e/qt_world.h"
+#include "tests/support/file_rights.h"
 #include "tests/support/locales.h"
 
 namespace e2e {
@@ -328,12 +331,19 @@ struct RoadTrace {
   std::vector<std::string> console;
   std::vector<std::string> messages;
   std::vector<std::string> selected;  // the rows chosen in the grids
+  std::vector<std::string> files;     // the working directory afterwards
 };
 
-RoadTrace walkTheRoad() {
+// appendOnly: in a directory whose names may be added but not replaced or removed.
+RoadTrace walkTheRoad(bool appendOnly = false) {
   RoadTrace t;
   QtWorld w;
   w.laws();
+  std::optional<testsupport::FileFlags> flags;
+  if (appendOnly) {
+    flags.emplace(w.dir.path(), FS_APPEND_FL);
+    EXPECT_TRUE(flags->ok()) << "no attribute flags here";
+  }
   w.onOpen(shell::kMainWindow, [&](QWidget& main) {
     t.dateLabel = child<QLabel>(main, "LABELREP2")->text().toStdString();
     t.dayName = child<QLabel>(main, "LABELREP2")->toolTip().toStdString();
@@ -360,7 +370,21 @@ RoadTrace walkTheRoad() {
   t.steps = w.steps.lines;
   for (int r = 0; r < w.grid.rows(); ++r) t.console.push_back(w.grid.rowText(r));
   t.messages = w.messageTexts();
+  for (const auto& e : fs::directory_iterator(w.dir.path())) t.files.push_back(e.path().filename());
+  std::sort(t.files.begin(), t.files.end());
   return t;
+}
+
+TEST(Road, InADirectoryThatLetsNoNameBeReplacedTheReportsAreWrittenInPlace) {
+  const RoadTrace ordinary = walkTheRoad();
+  const RoadTrace t = walkTheRoad(true);
+  EXPECT_EQ(t.messages, ordinary.messages) << "no Program Error";
+  EXPECT_EQ(t.shown, ordinary.shown);
+  EXPECT_EQ(t.report, ordinary.report);
+  // Nothing beside the reports; the list report and the working tables stay, as the directory
+  // lets nothing go.
+  for (const auto& f : t.files) EXPECT_NE(f.front(), '.') << f;
+  EXPECT_TRUE(std::find(t.files.begin(), t.files.end(), "templist.txt") != t.files.end());
 }
 
 TEST(Road, RunsTheSameUnderLocalesThatWriteDecimalCommas) {

@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/engine/report_rig.h"
 #include "tests/support/file_limit.h"
+#include "tests/support/file_rights.h"
 #include "tests/tables/store_fixture.h"
 
 namespace {
@@ -226,6 +230,154 @@ TEST_F(ReportWriterTest, ALinkUnderAReportNameIsReplacedAndItsTargetLeftAlone) {
     EXPECT_EQ(readBytes(outside / name), "theirs");
     EXPECT_FALSE(std::filesystem::is_symlink(rig.dir / name));
     EXPECT_EQ(readBytes(rig.dir / name), "\r\nours\x1A");
+  }
+}
+
+// A whole small report: what every case below writes.
+void writeOneLine(engine::ReportWriter& w, const char* name) {
+  w.REPORTOUTPUTON();
+  w.OPENREPORTFILE(name);
+  w.WRITEREPORTLINE("ours");
+  w.CLOSEREPORTFILE();
+}
+
+TEST_F(ReportWriterTest, AReportThisProcessMayNotWriteIsACreateErrorAndKeepsItsBytes) {
+  struct Case {
+    const char* name;
+    bool asNobody;  // a user who is not root, whose report is of mode 0400
+    int flags;      // or an attribute that stops even root
+  } cases[] = {
+      {"mode 0400", true, 0},
+      {"immutable", false, FS_IMMUTABLE_FL},
+      {"append-only file", false, FS_APPEND_FL},
+  };
+  testsupport::giveToNobody(rig.dir.path(), 0755);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = rig.dir / "Clawsect.prn";
+    writeBytes(file, "theirs");
+    testsupport::giveToNobody(file, c.asNobody ? 0400 : 0644);
+    std::optional<testsupport::FileFlags> flags;
+    if (c.flags) {
+      flags.emplace(file, c.flags);
+      if (!flags->ok()) GTEST_SKIP() << "no attribute flags here";
+    }
+    std::optional<testsupport::AsNobody> nobody;
+    if (c.asNobody) nobody.emplace();
+    const tables::FatalError e = tabletest::failureOf([&] { writeOneLine(w, "Clawsect.prn"); });
+    nobody.reset();
+    EXPECT_EQ(e.description(), "Create error");
+    EXPECT_EQ(e.subject(), "Clawsect.prn");
+    EXPECT_FALSE(w.fileOpen());
+    EXPECT_EQ(readBytes(file), "theirs");
+    EXPECT_EQ(entries(), std::vector<std::string>{"Clawsect.prn"});
+    flags.reset();
+    std::filesystem::remove(file);
+  }
+}
+
+TEST_F(ReportWriterTest, AReplacedReportKeepsItsModeOwnerAndGroup) {
+  const auto file = rig.dir / "Clawsect.prn";
+  writeBytes(file, "earlier");
+  testsupport::giveToNobody(file, 0640);
+  writeOneLine(w, "Clawsect.prn");
+  EXPECT_EQ(readBytes(file), "\r\nours\x1A");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_uid, testsupport::kNobody);
+  EXPECT_EQ(st.st_gid, testsupport::kNobody);
+}
+
+TEST_F(ReportWriterTest, WhereTheDirectoryLetsNoNameBeReplacedTheReportIsWrittenInPlace) {
+  struct Case {
+    const char* name;
+    bool appendOnly;  // the directory's attribute; else a directory nobody may not write in
+    bool existing;    // a report is there already
+  } cases[] = {
+      {"append-only, report there", true, true},
+      {"append-only, no report yet", true, false},
+      {"not the user's to write in", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    tables::TableStore store(dir.path(), rig.clock);
+    testsupport::CapturedConsole console;
+    engine::ReportWriter writer(store, console);
+    const auto file = dir / "templist.txt";
+    if (c.existing) {
+      writeBytes(file, "an earlier, longer report");
+      testsupport::giveToNobody(file, 0644);
+    }
+    const ino_t before = testsupport::inodeOf(file);
+    std::optional<testsupport::FileFlags> appendOnly;
+    std::optional<testsupport::AsNobody> nobody;
+    if (c.appendOnly) {
+      appendOnly.emplace(dir.path(), FS_APPEND_FL);
+      if (!appendOnly->ok()) GTEST_SKIP() << "no attribute flags here";
+    } else {
+      nobody.emplace();
+    }
+    writeOneLine(writer, "templist");
+    EXPECT_EQ(readBytes(file), "\r\nours\x1A");
+    // A failed write in place is still the fatal "Write error".
+    const tables::FatalError e = [&] {
+      writer.OPENREPORTFILE("templist");
+      testsupport::FileSizeLimit full(4);
+      return tabletest::failureOf([&] { writer.WRITEREPORTLINE("longer than the disk"); });
+    }();
+    nobody.reset();
+    EXPECT_EQ(e.description(), "Write error");
+    EXPECT_EQ(e.subject(), "templist.txt");
+    appendOnly.reset();
+    EXPECT_EQ(readBytes(file), "\r\nlo") << "in place, a failed write leaves the report cut";
+    if (c.existing) {
+      EXPECT_EQ(testsupport::inodeOf(file), before);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"templist.txt"}) << "nothing left beside it";
+  }
+}
+
+TEST_F(ReportWriterTest, InPlaceTheReportIsWrittenWholeByteForByte) {
+  const auto file = rig.dir / "Clawsect.prn";
+  writeBytes(file, "an earlier, longer report");
+  testsupport::FileFlags appendOnly(rig.dir.path(), FS_APPEND_FL);
+  if (!appendOnly.ok()) GTEST_SKIP() << "no attribute flags here";
+  makeRows({"x", ""});
+  w.REPORTOUTPUTON();
+  w.OPENREPORTFILE("Clawsect.prn");
+  w.WRITEREPORTLINE("A");
+  w.WRITEREPORTLINE();
+  w.LISTTABLEROWS();
+  w.CLOSEREPORTFILE();
+  EXPECT_EQ(readBytes(file), std::string("\x0D\x0A\x41\x0D\x0A\x0D\x0A\x20\x78\x20\x0D\x0A\x20\x20\x1A", 15));
+}
+
+TEST_F(ReportWriterTest, ASecondNameOfTheReportIsNeverWrittenThrough) {
+  for (bool appendOnlyDir : {false, true}) {
+    SCOPED_TRACE(appendOnlyDir ? "append-only directory" : "ordinary directory");
+    testsupport::TempDir dir;
+    tables::TableStore store(dir.path(), rig.clock);
+    testsupport::CapturedConsole console;
+    engine::ReportWriter writer(store, console);
+    writeBytes(dir / "mine.txt", "theirs");
+    std::filesystem::create_hard_link(dir / "mine.txt", dir / "Clawsect.prn");
+    std::optional<testsupport::FileFlags> appendOnly;
+    if (appendOnlyDir) {
+      appendOnly.emplace(dir.path(), FS_APPEND_FL);
+      if (!appendOnly->ok()) GTEST_SKIP() << "no attribute flags here";
+      // Where the name cannot be replaced, the report is refused rather than written through.
+      const tables::FatalError e = tabletest::failureOf([&] { writeOneLine(writer, "Clawsect.prn"); });
+      EXPECT_EQ(e.description(), "Create error");
+      EXPECT_EQ(readBytes(dir / "Clawsect.prn"), "theirs");
+    } else {
+      writeOneLine(writer, "Clawsect.prn");
+      EXPECT_EQ(readBytes(dir / "Clawsect.prn"), "\r\nours\x1A");
+    }
+    EXPECT_EQ(readBytes(dir / "mine.txt"), "theirs");
   }
 }
 

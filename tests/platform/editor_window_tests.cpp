@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -9,6 +13,7 @@
 
 #include "platform/editor_window.h"
 #include "tests/support/file_limit.h"
+#include "tests/support/file_rights.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
 
@@ -157,16 +162,28 @@ TEST(EditorWindow, AFailedSaveSaysSoAndLeavesTheFileAsItWas) {
   struct Case {
     const char* what;
     bool fullDisk;
-    bool nameIsDirectory;
-  } cases[] = {{"disk full", true, false}, {"a directory of that name", false, true}};
+    bool asNobody;  // a user who is not root, whose file is of mode 0444
+    int flags;      // or an attribute that stops even root
+    const char* reason;
+  } cases[] = {
+      {"disk full", true, false, 0, "File too large"},
+      {"mode 0444", false, true, 0, "Permission denied"},
+      {"immutable", false, false, FS_IMMUTABLE_FL, "Operation not permitted"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir(kNotUtf8);
+    testsupport::giveToNobody(dir.path(), 0755);
     const fs::path file = dir / "Clawsect.prn";
-    if (c.nameIsDirectory)
-      fs::create_directory(file);
-    else
-      writeBytes(file, kReport);
+    writeBytes(file, kReport);
+    testsupport::giveToNobody(file, c.asNobody ? 0444 : 0644);
+    std::optional<testsupport::FileFlags> flags;
+    if (c.flags) {
+      flags.emplace(file, c.flags);
+      if (!flags->ok()) GTEST_SKIP() << "no attribute flags here";
+    }
+    std::optional<testsupport::AsNobody> nobody;
+    if (c.asNobody) nobody.emplace();
     EditorWindow editor(file);
     Boxes boxes(editor);
     insertAtStart(editor, QString(200, QLatin1Char('x')));
@@ -176,15 +193,220 @@ TEST(EditorWindow, AFailedSaveSaysSoAndLeavesTheFileAsItWas) {
       if (c.fullDisk) full.emplace(64);
       saved = editor.save();
     }
+    nobody.reset();
     EXPECT_FALSE(saved);
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("The file could not be saved: "))) << boxes.texts[0].toStdString();
+    EXPECT_EQ(boxes.texts[0], QStringLiteral("The file could not be saved: %1.\nThe file is as it was before.").arg(c.reason));
     EXPECT_TRUE(editor.editor()->document()->isModified());
-    if (c.nameIsDirectory)
-      EXPECT_TRUE(fs::is_directory(file));
-    else
-      EXPECT_EQ(readBytes(file), kReport);
+    EXPECT_TRUE(editor.editor()->toPlainText().startsWith(QString(200, QLatin1Char('x'))));
+    flags.reset();
+    EXPECT_EQ(readBytes(file), kReport);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Clawsect.prn"}) << "nothing left beside it";
+  }
+}
+
+TEST(EditorWindow, AFileThatCannotBeReadIsNotShownSaysWhyAndIsNeverWritten) {
+  testsupport::qtApp();
+  struct Case {
+    const char* what;
+    const char* reason;
+  } cases[] = {
+      {"a directory of that name", "Is a directory"},
+      {"not the user's to read", "Permission denied"},
+      {"no descriptor left", "Too many open files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const fs::path file = dir / "Clawsect.prn";
+    const std::string what = c.reason == std::string("Is a directory") ? "" : kReport;
+    if (what.empty()) {
+      fs::create_directory(file);
+    } else {
+      writeBytes(file, kReport);
+      ::chmod(file.c_str(), 0600);
+    }
+    std::optional<EditorWindow> editor;
+    {
+      std::optional<testsupport::AsNobody> nobody;
+      if (c.reason == std::string("Permission denied")) nobody.emplace();
+      rlimit old{};
+      ::getrlimit(RLIMIT_NOFILE, &old);
+      if (c.reason == std::string("Too many open files")) {
+        const int next = ::dup(0);  // the lowest descriptor free: none above it may be opened
+        ::close(next);
+        rlimit none = old;
+        none.rlim_cur = static_cast<rlim_t>(next);
+        ::setrlimit(RLIMIT_NOFILE, &none);
+      }
+      editor.emplace(file);
+      ::setrlimit(RLIMIT_NOFILE, &old);
+    }
+    Boxes boxes(*editor);
+    int closed = 0;
+    QObject::connect(&*editor, &QDialog::finished, [&] { ++closed; });
+    editor->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.icons[0], QMessageBox::Warning);
+    EXPECT_EQ(boxes.texts[0],
+              QStringLiteral("Clawsect.prn could not be read: %1.\nIt is not shown here, and it will not be saved.").arg(c.reason));
+    EXPECT_TRUE(editor->editor()->toPlainText().isEmpty());
+    EXPECT_TRUE(editor->editor()->isReadOnly());
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    EXPECT_FALSE(editor->save());
+    editor->closeButton()->click();
+    EXPECT_EQ(closed, 1) << "Close closes it at once";
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    if (what.empty()) {
+      EXPECT_TRUE(fs::is_directory(file));
+    } else {
+      EXPECT_EQ(readBytes(file), kReport);
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Clawsect.prn"});
+  }
+}
+
+TEST(EditorWindow, WhereTheDirectoryLetsNoNameBeReplacedTheFileIsSavedInPlace) {
+  testsupport::qtApp();
+  struct Case {
+    const char* what;
+    bool appendOnly;  // the directory's attribute; else a directory nobody may not write in
+  } cases[] = {{"append-only", true}, {"not the user's to write in", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const fs::path file = dir / "templist.txt";
+    writeBytes(file, kReport);
+    testsupport::giveToNobody(file, 0644);
+    const ino_t before = testsupport::inodeOf(file);
+    std::optional<testsupport::FileFlags> appendOnly;
+    std::optional<testsupport::AsNobody> nobody;
+    if (c.appendOnly) {
+      appendOnly.emplace(dir.path(), FS_APPEND_FL);
+      if (!appendOnly->ok()) GTEST_SKIP() << "no attribute flags here";
+    } else {
+      nobody.emplace();
+    }
+    EditorWindow editor(file);
+    Boxes boxes(editor);
+    insertAtStart(editor, "Z");
+    EXPECT_TRUE(editor.save());
+    nobody.reset();
+    appendOnly.reset();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(readBytes(file), "Z" + kReport);
+    EXPECT_EQ(testsupport::inodeOf(file), before);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"templist.txt"}) << "nothing left beside it";
+  }
+}
+
+TEST(EditorWindow, ASecondNameOfTheFileIsNeverWrittenThrough) {
+  testsupport::qtApp();
+  for (bool appendOnlyDir : {false, true}) {
+    SCOPED_TRACE(appendOnlyDir ? "append-only directory" : "ordinary directory");
+    testsupport::TempDir dir;
+    writeBytes(dir / "mine.txt", kReport);
+    fs::create_hard_link(dir / "mine.txt", dir / "Clawsect.prn");
+    std::optional<testsupport::FileFlags> appendOnly;
+    if (appendOnlyDir) {
+      appendOnly.emplace(dir.path(), FS_APPEND_FL);
+      if (!appendOnly->ok()) GTEST_SKIP() << "no attribute flags here";
+    }
+    EditorWindow editor(dir / "Clawsect.prn");
+    Boxes boxes(editor);
+    insertAtStart(editor, "Z");
+    EXPECT_EQ(editor.save(), !appendOnlyDir);
+    EXPECT_EQ(readBytes(dir / "Clawsect.prn"), appendOnlyDir ? kReport : "Z" + kReport);
+    EXPECT_EQ(readBytes(dir / "mine.txt"), kReport);
+  }
+}
+
+TEST(EditorWindow, AFileChangedByAnotherProgramIsSavedOverOnlyWhenTheUserSaysSo) {
+  testsupport::qtApp();
+  struct Case {
+    const char* what;
+    bool edited;
+    bool sameSizeAndTime;  // the other program put a new file of the same size and time there
+  } cases[] = {
+      {"unedited, rewritten", false, false},
+      {"edited, rewritten", true, false},
+      {"edited, replaced by a look-alike", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const fs::path file = dir / "Clawsect.prn";
+    writeBytes(file, kReport);
+    EditorWindow editor(file);
+    if (c.edited) insertAtStart(editor, "Z");
+    const std::string theirs = c.sameSizeAndTime ? std::string(kReport.size(), 'T') : "their version";
+    if (c.sameSizeAndTime) {
+      struct stat st {};
+      ::stat(file.c_str(), &st);
+      writeBytes(dir / "new", theirs);
+      const timespec times[2] = {st.st_atim, st.st_mtim};
+      ::utimensat(AT_FDCWD, (dir / "new").c_str(), times, 0);
+      fs::rename(dir / "new", file);
+    } else {
+      writeBytes(file, theirs);
+    }
+    const std::string mine = c.edited ? "Z" + kReport : kReport;
+
+    // Asked, and told not to: nothing is written, the text stays.
+    {
+      Boxes no(editor, QMessageBox::Cancel);
+      EXPECT_FALSE(editor.save());
+      ASSERT_EQ(no.texts.size(), 1u);
+      EXPECT_EQ(no.icons[0], QMessageBox::Question);
+      EXPECT_EQ(no.texts[0], QStringLiteral("Clawsect.prn was changed by another program since it was opened here.\n"
+                                            "Save over that program's version?"));
+      EXPECT_EQ(readBytes(file), theirs);
+      EXPECT_EQ(editor.editor()->document()->isModified(), c.edited);
+      QObject::disconnect(&editor, &EditorWindow::boxShown, nullptr, nullptr);
+    }
+    // Told to: saved over, and the next save asks nothing.
+    Boxes yes(editor, QMessageBox::Save);
+    EXPECT_TRUE(editor.save());
+    EXPECT_EQ(yes.texts.size(), 1u);
+    EXPECT_EQ(readBytes(file), mine);
+    EXPECT_TRUE(editor.save());
+    EXPECT_EQ(yes.texts.size(), 1u);
+  }
+}
+
+TEST(EditorWindow, BytesOutsideTheEditedStretchStayAsTheyWere) {
+  testsupport::qtApp();
+  // A leading byte-order mark, a CR alone, CR LF line ends, a character of two bytes.
+  const std::string file = "\xEF\xBB\xBFon\xC3\xA9\rtwo\r\nthree\r\n\x1a";
+  struct Case {
+    const char* what;
+    int from, to;  // the characters replaced, as the editor shows the text "on\u00e9\ntwo\nthree\n\x1a"
+    const char* typed;
+    std::string after;
+  } cases[] = {
+      {"typed at the start", 0, 0, "Z", "\xEF\xBB\xBFZon\xC3\xA9\rtwo\r\nthree\r\n\x1a"},
+      {"typed at the end of a line", 13, 13, "Z", "\xEF\xBB\xBFon\xC3\xA9\rtwo\r\nthreeZ\r\n\x1a"},
+      {"a new line after the lone CR", 4, 4, "new\n", "\xEF\xBB\xBFon\xC3\xA9\rnew\r\ntwo\r\nthree\r\n\x1a"},
+      // Inside the edited stretch the lone CR becomes the file's line end.
+      {"the lone CR edited over", 2, 5, "E\nT", "\xEF\xBB\xBFonE\r\nTwo\r\nthree\r\n\x1a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    writeBytes(dir / "Clawsect.prn", file);
+    EditorWindow editor(dir / "Clawsect.prn");
+    ASSERT_EQ(editor.editor()->toPlainText(), QString::fromUtf8("on\u00e9\ntwo\nthree\n\x1a"));
+    QTextCursor cursor = editor.editor()->textCursor();
+    cursor.setPosition(c.from);
+    cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+    cursor.insertText(QString::fromLatin1(c.typed));
+    editor.saveButton()->click();
+    EXPECT_EQ(readBytes(dir / "Clawsect.prn"), c.after);
+    // A second edit works from what the first saved.
+    insertAtStart(editor, "A");
+    editor.saveButton()->click();
+    EXPECT_EQ(readBytes(dir / "Clawsect.prn"), c.after.substr(0, 3) + "A" + c.after.substr(3));
   }
 }
 

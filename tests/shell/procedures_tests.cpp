@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "tables/text.h"
+#include "tables/file_io.h"
 #include "tests/support/world.h"
+#include "tests/tables/store_fixture.h"
 
 namespace {
 
@@ -202,6 +204,95 @@ TEST(StartAndEnd, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {
   const std::string log = testsupport::readBytes(w.dir / "ErrorLog.Htm");
   EXPECT_NE(log.find("Write error: "), std::string::npos) << log;
   EXPECT_NE(log.find("(DOS Error 27)"), std::string::npos) << log;
+}
+
+// What a run killed while it wrote a report leaves: a file of its own beside the report's name.
+std::string leftBeside(const fs::path& report) {
+  fs::path made;
+  tables::Fd fd = tables::createBeside(report, made);
+  EXPECT_TRUE(fd);
+  return made.filename();
+}
+
+TEST(StartAndEnd, TheStartRemovesWhatAKilledRunLeftBesideTheReportsAndNothingElse) {
+  World w;
+  const std::vector<std::string> left = {leftBeside(w.dir / "Clawsect.prn"), leftBeside(w.dir / "templist.txt"),
+                                         leftBeside(w.dir / "CLAWSECT.PRN")};
+  const std::string held = leftBeside(w.dir / "Clawsect.prn");  // still being written by someone
+  const std::vector<std::string> others = {".Clawsect.prn.0123", ".notes.txt.0123456789abcdef", "Clawsect.prn",
+                                           ".Clawsect.prn.0123456789ABCDEF"};
+  for (const auto& name : others) touch(w.dir / name);
+  fs::create_symlink(w.dir / "Clawsect.prn", w.dir / ".templist.txt.0123456789abcdef");
+  std::vector<std::string> kept = others;
+  kept.push_back(held);
+  kept.push_back(".templist.txt.0123456789abcdef");
+  std::sort(kept.begin(), kept.end());
+
+  // A second start, while this run holds the directory, removes nothing.
+  {
+    tables::TableStore running(w.dir.path(), w.clock);
+    ASSERT_TRUE(running.claimWorkdir());
+    OtherRun second(w.dir.path());
+    EXPECT_EQ(second.run(), 0);
+    EXPECT_EQ(listing(w.dir.path()).size(), kept.size() + left.size());
+  }
+
+  tabletest::HeldElsewhere writer(w.dir / held, tabletest::Hold::FlockExclusive, true);
+  std::vector<std::string> atOpen;
+  w.windows.onOpen("WDOCLAW", [&](ScriptedWindows& s) {
+    atOpen = listing(w.dir.path());
+    s.press("B5");
+  });
+  EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+  EXPECT_EQ(atOpen, kept);
+}
+
+// The scripted windows, with a look at the directory when the "Program Error" box comes up.
+struct WatchedWindows : ScriptedWindows {
+  std::function<void()> atErrorBox;
+  void errorBox(const std::string& title, const std::string& text) override {
+    if (atErrorBox) atErrorBox();
+    ScriptedWindows::errorBox(title, text);
+  }
+};
+
+TEST(StartAndEnd, AFailureWhileAReportIsOpenRemovesTheFileBesideItBeforeTheBox) {
+  testsupport::TempDir dir;
+  tables::FixedClock clock{testsupport::christmas()};
+  tables::TableStore store(dir.path(), clock);
+  engine::AppState state;
+  WatchedWindows windows;
+  // Another program cuts the search list short once the list report has begun.
+  struct CuttingConsole : engine::ConsoleSink {
+    fs::path table;
+    void write(std::string_view bytes) override {
+      if (bytes.find("Comparison of Sections") != std::string_view::npos) fs::resize_file(table, 2000);
+    }
+  } console;
+  console.table = dir / "temp4.dbf";
+  shell::Procedures procedures{state, store, windows, {}, clock};
+  engine::Comparison engine{store, state, procedures, console, clock};
+  procedures.attach(engine);
+  windows.setHandler([&](Action a) { procedures.handle(a); });
+
+  // A search list longer than the rows the store reads at once.
+  store.MAKETABLE("temp4", {{"symptoms", 'C', 100}});
+  store.USETABLE("temp4");
+  for (int i = 0; i < 2000; ++i) {
+    store.APPENDROW();
+    store.WRITEFIELD("SYMPTOMS", "IPC-302:punishment for murder");
+  }
+  store.CLOSEALLTABLES();
+  testsupport::writeBytes(dir / "templist.txt", "the last whole list");
+
+  std::vector<std::string> atBox;
+  windows.atErrorBox = [&] { atBox = listing(dir.path()); };
+  windows.onOpen("WDOCLAW", [&](ScriptedWindows& s) { s.dispatch("WDOCLAW", Action::SAVECRLAWS); });
+  EXPECT_EQ(shell::runProgram(procedures, state, store, windows, clock), 0);
+  ASSERT_EQ(windows.count("error Program Error: Error *"), 1) << testing::PrintToString(windows.log);
+  EXPECT_NE(windows.log.back().find("Read error: temp4.dbf"), std::string::npos) << windows.log.back();
+  EXPECT_EQ(atBox, (std::vector<std::string>{"ErrorLog.Htm", "temp4.dbf", "templist.txt"}));
+  EXPECT_EQ(testsupport::readBytes(dir / "templist.txt"), "the last whole list");
 }
 
 TEST(Highlights, OpensTheDocumentOrSaysItIsMissing) {

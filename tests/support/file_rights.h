@@ -1,0 +1,69 @@
+#pragma once
+// Rights as a user who is not root meets them, for tests that run as root: attribute flags
+// (as chattr sets them) on a file or directory, and file access checked as the user nobody.
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/fsuid.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace testsupport {
+
+inline constexpr uid_t kNobody = 65534;
+
+// Sets attribute flags (FS_APPEND_FL, FS_IMMUTABLE_FL) while it lives; ok() tells whether the
+// file system took them.
+class FileFlags {
+ public:
+  FileFlags(std::filesystem::path p, int flags) : path_(std::move(p)) { ok_ = set(flags); }
+  ~FileFlags() {
+    if (ok_) set(0);
+  }
+  FileFlags(const FileFlags&) = delete;
+  FileFlags& operator=(const FileFlags&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool set(int flags) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  std::filesystem::path path_;
+  bool ok_ = false;
+};
+
+// While it lives, this thread's file access is checked as the user nobody's, with none of
+// root's overriding rights; files it creates are nobody's. The rest of the process stays root.
+class AsNobody {
+ public:
+  AsNobody() {
+    ::setfsgid(kNobody);
+    ::setfsuid(kNobody);
+  }
+  ~AsNobody() {
+    ::setfsuid(0);
+    ::setfsgid(0);
+  }
+  AsNobody(const AsNobody&) = delete;
+  AsNobody& operator=(const AsNobody&) = delete;
+};
+
+// A file or directory made nobody's, with the given mode.
+inline void giveToNobody(const std::filesystem::path& p, mode_t mode) {
+  (void)!::chown(p.c_str(), kNobody, kNobody);
+  (void)!::chmod(p.c_str(), mode);
+}
+
+inline ino_t inodeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace testsupport
