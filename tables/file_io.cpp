@@ -139,4 +139,13 @@ Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made
   return Fd();
 }
 
+// --- names we write under
+
+bool isOwnFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+bool replaceRatherThanWrite(const std::filesystem::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && !isOwnFile(st) && !S_ISDIR(st.st_mode);
+}
+
 }  // namespace tables

@@ -392,14 +392,15 @@ struct TableStore::Impl {
   // and returns it open and locked. A file held elsewhere cannot be replaced.
   Fd create(const std::string& rel) {
     for (const auto& m : matches(rel)) {
-      struct stat st;
-      if (::lstat(full(m).c_str(), &st) != 0) continue;
-      // A link under the name is replaced, never written through: the new table is our own file.
-      if (S_ISLNK(st.st_mode)) {
+      // A link, a second name of another file (a law table's), a FIFO or a device under the name
+      // is replaced, never written through: the new table is our own file, the other name keeps
+      // its bytes.
+      if (replaceRatherThanWrite(full(m))) {
         if (::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
         continue;
       }
-      if (!S_ISREG(st.st_mode)) continue;
+      struct stat st;
+      if (::lstat(full(m).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
       Fd old(::open(full(m).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
       if (!old) {
         if (m != rel) continue;
@@ -408,8 +409,17 @@ struct TableStore::Impl {
       if (heldElsewhere(old.get())) throw failures::createError(m, EWOULDBLOCK);
       if (m != rel && ::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
     }
-    Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+    Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
     if (!fd) throw failures::createError(rel, osErr());
+    // A second name planted since it was looked at is made anew all the same, before anything is cut.
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) throw failures::createError(rel, osErr());
+    if (!isOwnFile(st)) {
+      fd.reset();
+      if (::unlink(full(rel).c_str()) != 0) throw failures::createError(rel, osErr());
+      fd = Fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+      if (!fd) throw failures::createError(rel, osErr());
+    }
     Lock lk = takeLock(fd.get(), true);
     if (lk == Lock::Busy) throw failures::createError(rel, EWOULDBLOCK);
     if (lk == Lock::Failed) throw failures::createError(rel, osErr());
