@@ -175,7 +175,7 @@ int runProgram(Procedures& procedures, engine::AppState& state, tables::TableSto
   } catch (const tables::FatalError& e) {
     fail(e);
   } catch (const std::exception& e) {
-    fail(tables::FatalError("BASE", 9999, e.what()));
+    fail(tables::failures::unexpected(e));
   }
   return 0;
 }
