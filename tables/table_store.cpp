@@ -775,10 +775,24 @@ void TableStore::CLOSEALLTABLES() {
 
 void TableStore::beginProcedure() {
   impl_->releaseKept();
-  if (OpenTable* t = impl_->slot.get()) {
-    t->cache.clear();
-    t->carriedOver = true;
+  OpenTable* t = impl_->slot.get();
+  if (!t) return;
+  // Our own change to the current row goes out first; then header, descriptors and row count
+  // are read again as a fresh open reads them, and the rows with them.
+  t->flush();
+  t->owned = false;
+  struct stat st;
+  if (::fstat(t->fd.get(), &st) != 0) throw failures::readError(t->file, osErr());
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  t->layout = readLayout(t->fd.get(), t->file, size, impl_->scratch);
+  t->rows = static_cast<std::int64_t>((size - t->layout.headerLen) / t->layout.rowLen);
+  t->fileBytes = size;
+  if (t->cur > t->rows) {
+    t->cur = t->rows + 1;
+    t->found = false;
   }
+  t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout, impl_->rowBytesHeld);
+  t->carriedOver = true;
 }
 
 bool TableStore::claimWorkdir() {

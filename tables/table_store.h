@@ -92,8 +92,9 @@ class TableStore {
   // A new procedure begins (an event of a window, or the start of the run): the user, and other
   // programs with them, may have changed any file since the last one. The tables kept out of
   // the slot are let go, so the next open of each reads the file that stands under its name
-  // now; the table in the slot reads its rows from the file again, and is let go rather than
-  // kept once it leaves the slot.
+  // now; the table in the slot reads its file again as it now stands (layout, row count and
+  // rows; the current row stays, or becomes the end position when the rows no longer reach
+  // it), and is let go rather than kept once it leaves the slot.
   void beginProcedure();
 
   // Marks the working directory as in use by this store until the store ends (the process
