@@ -139,12 +139,26 @@ void Procedures::handle(Action action) {
   }
 }
 
+namespace {
+// What a start says where it does not hold the working directory; null where it does.
+const char* markRefused(tables::TableStore::Mark mark) {
+  using Mark = tables::TableStore::Mark;
+  switch (mark) {
+    case Mark::Held: return nullptr;
+    case Mark::HeldElsewhere: return kAlreadyRunning;
+    case Mark::NoLocks: return kNoFileLocks;
+    case Mark::Unavailable: return kNoMark;
+  }
+  return kNoMark;
+}
+}  // namespace
+
 void Procedures::COMPARECLAWS() {
   tables::ProcFrame frame("COMPARECLAWS");
   store_.beginProcedure();
   // The working tables have fixed names: a second run here would destroy this one's.
-  if (!store_.claimWorkdir()) {
-    SHOWMESSAGE(kAlreadyRunning);
+  if (const char* refused = markRefused(store_.claimWorkdir())) {
+    SHOWMESSAGE(refused);
     return;
   }
   state_ = engine::AppState{};

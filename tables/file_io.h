@@ -65,4 +65,10 @@ bool isOwnFile(const struct stat& st);
 // written through: anything but a file of its own or a directory.
 bool replaceRatherThanWrite(const std::filesystem::path& p);
 
+// --- a mark that needs no file
+// Binds name in the kernel's own namespace of local sockets (Linux's abstract names), not
+// inherited by programs we start: held until `held` is closed or the process ends. Busy when
+// another holder has it, Failed with errno set otherwise.
+Lock holdLocalName(std::string_view name, Fd& held);
+
 }  // namespace tables

@@ -220,6 +220,7 @@ struct TableStore::Impl {
   mutable std::unordered_map<std::string, std::string> names;
   std::string scratch;  // header bytes of the last open
   Fd workdirLock;       // the working directory, flocked while this store holds it
+  Fd workdirName;       // the directory's name in the kernel's namespace, held with it
 
   Impl(std::filesystem::path w, const Clock& c, std::size_t held)
       : workdir(std::move(w)), clock(c), rowBytesHeld(held), pool(held) {}
@@ -795,19 +796,37 @@ void TableStore::beginProcedure() {
   t->carriedOver = true;
 }
 
-bool TableStore::claimWorkdir() {
-  if (impl_->workdirLock) return true;
-  // CLOEXEC: a program started from a window (the document viewer) must not take the mark along.
+TableStore::Mark TableStore::claimWorkdir() {
+  if (impl_->workdirLock || impl_->workdirName) return Mark::Held;
+  struct stat st;
+  if (::stat(impl_->workdir.c_str(), &st) != 0) return Mark::Unavailable;
+  // The directory itself, locked where it can be opened for reading, so that runs that see this
+  // file system from other machines or sandboxes meet the mark too. CLOEXEC: a program started
+  // from a window (the document viewer) must not take the mark along.
   Fd dir(::open(impl_->workdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return true;  // every table operation will report what is wrong with the directory
-  for (;;) {
-    if (::flock(dir.get(), LOCK_EX | LOCK_NB) == 0) break;
+  if (!dir && errno != EACCES) return Mark::Unavailable;
+  while (dir && ::flock(dir.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    // A file system without locks cannot tell us about other runs; the run goes on without a mark.
-    return errno != EWOULDBLOCK;
+    if (errno == EWOULDBLOCK) return Mark::HeldElsewhere;
+    // Every table is locked as it is opened: without locks no table could be made here.
+    if (errno == ENOLCK || errno == EOPNOTSUPP) return Mark::NoLocks;
+    return Mark::Unavailable;
+  }
+  // A name of the kernel's for the directory (its device and inode): taken by every run, also
+  // where the directory cannot be listed (mode 0300) and so cannot be locked, and it is gone
+  // with the process.
+  const std::string name = "lawcompare-workdir-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+  Fd held;
+  switch (holdLocalName(name, held)) {
+    case Lock::Taken: break;
+    case Lock::Busy: return Mark::HeldElsewhere;
+    case Lock::Failed:
+      if (!dir) return Mark::Unavailable;
+      break;  // the directory's own lock holds the mark
   }
   impl_->workdirLock = std::move(dir);
-  return true;
+  impl_->workdirName = std::move(held);
+  return Mark::Held;
 }
 
 bool TableStore::FILEPRESENT(std::string_view name) const {

@@ -98,9 +98,15 @@ class TableStore {
   void beginProcedure();
 
   // Marks the working directory as in use by this store until the store ends (the process
-  // ending lets go of it too); true when it now holds the mark, false when another store or
-  // process holds it. Creates nothing in the directory.
-  bool claimWorkdir();
+  // ending lets go of it too), also where the directory can be entered and written but not
+  // listed. Creates nothing in the directory.
+  enum class Mark {
+    Held,           // this store holds it now
+    HeldElsewhere,  // another store or process holds it
+    NoLocks,        // the directory's file system locks no files
+    Unavailable,    // it cannot be taken for another reason
+  };
+  Mark claimWorkdir();
 
   // The deletion mark of the current row (no at the end position or with the slot empty).
   bool ROWDELETED() const;

@@ -1,7 +1,11 @@
+#include <dlfcn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,22 @@
 
 #include "tables/text.h"
 #include "tests/support/world.h"
+
+// The error every flock of this test program gives while a test sets it, as on a file system
+// without locks (or a failing one); 0: the C library's flock.
+namespace {
+int flockFails = 0;
+}
+
+extern "C" int flock(int fd, int operation) noexcept {
+  if (flockFails != 0) {
+    errno = flockFails;
+    return -1;
+  }
+  using Real = int (*)(int, int);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "flock"));
+  return real(fd, operation);
+}
 
 namespace {
 
@@ -120,6 +140,59 @@ TEST(StartAndEnd, ASecondStartWhereARunIsGoingOnSaysSoAndChangesNothing) {
   EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
   EXPECT_EQ(w.windows.log, (std::vector<std::string>{"open WDOCLAW", "release WDOCLAW"}));
   EXPECT_TRUE(fs::is_empty(w.dir.path()));
+}
+
+TEST(StartAndEnd, ASecondStartInADirectoryThatCannotBeListedSaysARunIsGoingOn) {
+  // Mode 0300: the program works there (names are found as spelt), and root would read it
+  // anyway, so both runs are an unprivileged user's.
+  testsupport::TempDir dir;
+  touch(dir / "printemp.dbf");
+  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0300), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    OtherRun first(dir.path());
+    bool refused = false;
+    first.windows.onOpen("WDOCLAW", [&](ScriptedWindows& s) {
+      touch(dir / "printemp.dbf");  // the first run's own
+      OtherRun second(dir.path());
+      second.run();
+      refused = second.windows.log == std::vector<std::string>{std::string("message ") + shell::kAlreadyRunning} &&
+                fs::exists(dir / "printemp.dbf");
+      s.press("B5");
+    });
+    first.run();
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start was let in";
+}
+
+TEST(StartAndEnd, WhereTheDirectoryCannotBeMarkedTheStartSaysWhyAndChangesNothing) {
+  struct Case {
+    int error;
+    const char* says;
+  } cases[] = {
+      {ENOLCK, shell::kNoFileLocks},
+      {EOPNOTSUPP, shell::kNoFileLocks},
+      {EIO, shell::kNoMark},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    World w;
+    touch(w.dir / "printemp.dbf");
+    const std::vector<std::string> before = listing(w.dir.path());
+    flockFails = c.error;
+    const int code = shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
+    flockFails = 0;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(w.windows.log, std::vector<std::string>{std::string("message ") + c.says});
+    EXPECT_EQ(listing(w.dir.path()), before);
+  }
 }
 
 TEST(StartAndEnd, FatalFailureIsLoggedAndLeavesTheWorkingTables) {
