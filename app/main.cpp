@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "app/program.h"
 #include "tables/clock.h"
@@ -28,9 +30,25 @@ void whileStarting(QtMsgType type, const QMessageLogContext& context, const QStr
   std::_Exit(1);
 }
 
+// The directory the program was started in, which it works in; empty, having said why, when
+// there is none (removed after the shell entered it).
+std::filesystem::path workingDirectory() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::current_path(ec);
+  if (!ec) return dir;
+  const std::string why = ec == std::errc::no_such_file_or_directory
+                              ? "the directory it was started in has been removed"
+                              : "it cannot tell which directory it was started in (" + ec.message() + ")";
+  std::fprintf(stderr, "lawcompare cannot work here: %s.\n", why.c_str());
+  std::fflush(stderr);
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::filesystem::path workdir = workingDirectory();
+  if (workdir.empty()) return 1;
   qtHandler = qInstallMessageHandler(whileStarting);
   QApplication app(argc, argv);
   qInstallMessageHandler(qtHandler);
@@ -41,6 +59,6 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   tables::SystemClock clock;
-  app::Program program(std::filesystem::current_path(), clock);
+  app::Program program(workdir, clock);
   return program.run();
 }

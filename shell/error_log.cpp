@@ -72,16 +72,26 @@ void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalErr
   off_t before = -1;  // the size of an existing log; -1 when unknown
   tables::Fd fd;
   std::optional<std::filesystem::path> existing = findLog(workdir);
-  // A link under the log's name is replaced by a log of our own; what it points to is never written.
-  if (existing && tables::isLink(*existing) && ::unlink(existing->c_str()) == 0) existing.reset();
+  // Only a log of its own is appended to. A link, a second name of another file, a FIFO or a
+  // device under the name is replaced by a log of our own: nothing is written through it, and
+  // the failure path never waits on it.
+  auto replaced = [&] { return tables::replaceRatherThanWrite(*existing) && ::unlink(existing->c_str()) == 0; };
+  if (existing && replaced()) existing.reset();
   if (existing) {
     // Never a second log beside one we may not write: that one is the log.
-    fd = tables::Fd(::open(existing->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+    fd = tables::Fd(::open(existing->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st;
-    if (fd && ::fstat(fd.get(), &st) == 0) before = st.st_size;
+    if (fd && ::fstat(fd.get(), &st) == 0 && tables::isOwnFile(st)) {
+      before = st.st_size;
+    } else if (fd) {
+      // Planted since it was looked at.
+      fd.reset();
+      if (replaced()) existing.reset();
+    }
     // A log left empty (by a disk that was full when it was made) gets its header first.
     if (before == 0) bytes = header();
-  } else {
+  }
+  if (!existing) {
     // O_EXCL: only a file we made ourselves gets the header.
     made = workdir / kErrorLogName;
     fd = tables::Fd(::open(made.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));

@@ -144,12 +144,26 @@ void Procedures::abandonReport() noexcept {
   if (engine_) engine_->writer().abandon();
 }
 
+namespace {
+// What a start says where it does not hold the working directory; null where it does.
+const char* markRefused(tables::TableStore::Mark mark) {
+  using Mark = tables::TableStore::Mark;
+  switch (mark) {
+    case Mark::Held: return nullptr;
+    case Mark::HeldElsewhere: return kAlreadyRunning;
+    case Mark::NoLocks: return kNoFileLocks;
+    case Mark::Unavailable: return kNoMark;
+  }
+  return kNoMark;
+}
+}  // namespace
+
 void Procedures::COMPARECLAWS() {
   tables::ProcFrame frame("COMPARECLAWS");
   store_.beginProcedure();
   // The working tables have fixed names: a second run here would destroy this one's.
-  if (!store_.claimWorkdir()) {
-    SHOWMESSAGE(kAlreadyRunning);
+  if (const char* refused = markRefused(store_.claimWorkdir())) {
+    SHOWMESSAGE(refused);
     return;
   }
   // Only now is no other run writing here: what a killed one left beside the reports goes.
@@ -183,7 +197,7 @@ int runProgram(Procedures& procedures, engine::AppState& state, tables::TableSto
   } catch (const tables::FatalError& e) {
     fail(e);
   } catch (const std::exception& e) {
-    fail(tables::FatalError("BASE", 9999, e.what()));
+    fail(tables::failures::unexpected(e));
   }
   return 0;
 }

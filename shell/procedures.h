@@ -68,6 +68,12 @@ inline constexpr const char* kWorkingTables[] = {"dbnam12.dbf", "indxtemp.dbf", 
 
 // What a start says where another run holds the working directory.
 inline constexpr const char* kAlreadyRunning = "lawcompare is already running in this directory.";
+// What it says where the directory's file system locks no files, or where the directory cannot
+// be marked as in use for another reason; it ends then too, changing nothing.
+inline constexpr const char* kNoFileLocks =
+    "lawcompare cannot work in this directory: its file system cannot lock files, which the program needs.";
+inline constexpr const char* kNoMark =
+    "lawcompare cannot mark this directory as in use by this run, so it does not start here.";
 
 // The whole run under the failure path: a fatal failure is logged to ErrorLog.Htm, every table
 // is closed and the "Program Error" box shown. The exit code is 0 either way.

@@ -1,5 +1,7 @@
 #include "tables/failure.h"
 
+#include <utility>
+
 namespace tables {
 
 namespace {
@@ -7,13 +9,26 @@ std::vector<CallFrame>& frames() {
   static std::vector<CallFrame> stack;
   return stack;
 }
+// The chain where the failure now on its way out left its innermost procedure.
+std::vector<CallFrame>& unwound() {
+  static std::vector<CallFrame> chain;
+  return chain;
+}
 }  // namespace
 
-ProcFrame::ProcFrame(const char* procedure, unsigned line) {
+ProcFrame::ProcFrame(const char* procedure, unsigned line) : uncaught_(std::uncaught_exceptions()) {
+  // A procedure runs: any failure unwound before was handled.
+  unwound().clear();
   frames().push_back({procedure, line});
 }
 
-ProcFrame::~ProcFrame() { frames().pop_back(); }
+ProcFrame::~ProcFrame() {
+  // The first frame a failure unwinds is the innermost: the whole chain still stands.
+  if (std::uncaught_exceptions() > uncaught_ && unwound().empty()) unwound() = chain();
+  frames().pop_back();
+}
+
+std::vector<CallFrame> ProcFrame::takeUnwound() { return std::exchange(unwound(), {}); }
 
 std::vector<CallFrame> ProcFrame::chain() {
   const auto& s = frames();
@@ -54,6 +69,12 @@ FatalError corruption(const std::string& file) { return {kTableComponent, 1012, 
 FatalError noVariable(const std::string& field) { return {kBaseComponent, 1003, "Variable does not exist", field}; }
 FatalError noWorkarea(const std::string& operation) {
   return {kBaseComponent, 2001, "Workarea not in use", operation};
+}
+FatalError unexpected(const std::exception& e) {
+  FatalError f(kBaseComponent, 9999, e.what());
+  std::vector<CallFrame> left = ProcFrame::takeUnwound();
+  if (!left.empty()) f.chain_ = std::move(left);
+  return f;
 }
 }  // namespace failures
 

@@ -2,6 +2,7 @@
 // Fatal run-time failures and the chain of active procedures they report.
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,7 +26,19 @@ class ProcFrame {
 
   // The active procedures, innermost first.
   static std::vector<CallFrame> chain();
+  // The chain as it stood in the innermost procedure that a failure not of our own (one that
+  // carries no chain, such as std::bad_alloc) unwound since a procedure was last entered; taken
+  // once, empty when there is none.
+  static std::vector<CallFrame> takeUnwound();
+
+ private:
+  int uncaught_;  // exceptions already in flight when the procedure was entered
 };
+
+class FatalError;
+namespace failures {
+FatalError unexpected(const std::exception& e);
+}
 
 // An unexpected failure: only the failure path catches it. The chain is taken when it is thrown,
 // before unwinding pops the frames.
@@ -47,6 +60,8 @@ class FatalError : public std::runtime_error {
   std::string message() const;
 
  private:
+  friend FatalError failures::unexpected(const std::exception& e);
+
   std::string component_;
   int number_;
   std::string description_;
@@ -66,6 +81,8 @@ FatalError writeError(const std::string& file, int osError);
 FatalError corruption(const std::string& file);
 FatalError noVariable(const std::string& field);
 FatalError noWorkarea(const std::string& operation);
+// A failure not of our own, with the chain of the procedures it unwound.
+FatalError unexpected(const std::exception& e);
 }  // namespace failures
 
 }  // namespace tables

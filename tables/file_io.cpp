@@ -5,10 +5,14 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -141,6 +145,35 @@ Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made
   }
   errno = EEXIST;
   return Fd();
+}
+
+// --- names we write under
+
+bool isOwnFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+bool replaceRatherThanWrite(const std::filesystem::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && !isOwnFile(st) && !S_ISDIR(st.st_mode);
+}
+
+// --- a mark that needs no file
+
+Lock holdLocalName(std::string_view name, Fd& held) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (name.size() + 1 > sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return Lock::Failed;
+  }
+  // A leading zero byte: a name of the kernel's, with no file behind it.
+  std::memcpy(addr.sun_path + 1, name.data(), name.size());
+  Fd sock(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!sock) return Lock::Failed;
+  const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&addr), len) != 0)
+    return errno == EADDRINUSE ? Lock::Busy : Lock::Failed;
+  held = std::move(sock);
+  return Lock::Taken;
 }
 
 }  // namespace tables

@@ -3,6 +3,7 @@
 // close themselves, whole reads and writes, the two kinds of lock other programs take, and the
 // opens for files we create, which never write through a symbolic link.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -55,6 +56,21 @@ bool isLink(const std::filesystem::path& p);
 // Creates a new file of our own beside target (same directory, a name of its own), exclusively
 // and without following links; errno is set when it fails.
 Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made);
+
+// --- names we write under
+// A file we may write through its name: a regular file with no other name. A symbolic link, a
+// second name (hard link) of another file, a FIFO or a device is not; writing through it would
+// change what another name shows, or wait for ever.
+bool isOwnFile(const struct stat& st);
+// Whether what stands under the name (not followed) is to be removed and made anew rather than
+// written through: anything but a file of its own or a directory.
+bool replaceRatherThanWrite(const std::filesystem::path& p);
+
+// --- a mark that needs no file
+// Binds name in the kernel's own namespace of local sockets (Linux's abstract names), not
+// inherited by programs we start: held until `held` is closed or the process ends. Busy when
+// another holder has it, Failed with errno set otherwise.
+Lock holdLocalName(std::string_view name, Fd& held);
 
 }  // namespace tables
 

@@ -220,6 +220,7 @@ struct TableStore::Impl {
   mutable std::unordered_map<std::string, std::string> names;
   std::string scratch;  // header bytes of the last open
   Fd workdirLock;       // the working directory, flocked while this store holds it
+  Fd workdirName;       // the directory's name in the kernel's namespace, held with it
 
   Impl(std::filesystem::path w, const Clock& c, std::size_t held)
       : workdir(std::move(w)), clock(c), rowBytesHeld(held), pool(held) {}
@@ -392,14 +393,15 @@ struct TableStore::Impl {
   // and returns it open and locked. A file held elsewhere cannot be replaced.
   Fd create(const std::string& rel) {
     for (const auto& m : matches(rel)) {
-      struct stat st;
-      if (::lstat(full(m).c_str(), &st) != 0) continue;
-      // A link under the name is replaced, never written through: the new table is our own file.
-      if (S_ISLNK(st.st_mode)) {
+      // A link, a second name of another file (a law table's), a FIFO or a device under the name
+      // is replaced, never written through: the new table is our own file, the other name keeps
+      // its bytes.
+      if (replaceRatherThanWrite(full(m))) {
         if (::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
         continue;
       }
-      if (!S_ISREG(st.st_mode)) continue;
+      struct stat st;
+      if (::lstat(full(m).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
       Fd old(::open(full(m).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
       if (!old) {
         if (m != rel) continue;
@@ -408,8 +410,17 @@ struct TableStore::Impl {
       if (heldElsewhere(old.get())) throw failures::createError(m, EWOULDBLOCK);
       if (m != rel && ::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
     }
-    Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+    Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
     if (!fd) throw failures::createError(rel, osErr());
+    // A second name planted since it was looked at is made anew all the same, before anything is cut.
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) throw failures::createError(rel, osErr());
+    if (!isOwnFile(st)) {
+      fd.reset();
+      if (::unlink(full(rel).c_str()) != 0) throw failures::createError(rel, osErr());
+      fd = Fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+      if (!fd) throw failures::createError(rel, osErr());
+    }
     Lock lk = takeLock(fd.get(), true);
     if (lk == Lock::Busy) throw failures::createError(rel, EWOULDBLOCK);
     if (lk == Lock::Failed) throw failures::createError(rel, osErr());
@@ -765,25 +776,57 @@ void TableStore::CLOSEALLTABLES() {
 
 void TableStore::beginProcedure() {
   impl_->releaseKept();
-  if (OpenTable* t = impl_->slot.get()) {
-    t->cache.clear();
-    t->carriedOver = true;
+  OpenTable* t = impl_->slot.get();
+  if (!t) return;
+  // Our own change to the current row goes out first; then header, descriptors and row count
+  // are read again as a fresh open reads them, and the rows with them.
+  t->flush();
+  t->owned = false;
+  struct stat st;
+  if (::fstat(t->fd.get(), &st) != 0) throw failures::readError(t->file, osErr());
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  t->layout = readLayout(t->fd.get(), t->file, size, impl_->scratch);
+  t->rows = static_cast<std::int64_t>((size - t->layout.headerLen) / t->layout.rowLen);
+  t->fileBytes = size;
+  if (t->cur > t->rows) {
+    t->cur = t->rows + 1;
+    t->found = false;
   }
+  t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout, impl_->rowBytesHeld);
+  t->carriedOver = true;
 }
 
-bool TableStore::claimWorkdir() {
-  if (impl_->workdirLock) return true;
-  // CLOEXEC: a program started from a window (the document viewer) must not take the mark along.
+TableStore::Mark TableStore::claimWorkdir() {
+  if (impl_->workdirLock || impl_->workdirName) return Mark::Held;
+  struct stat st;
+  if (::stat(impl_->workdir.c_str(), &st) != 0) return Mark::Unavailable;
+  // The directory itself, locked where it can be opened for reading, so that runs that see this
+  // file system from other machines or sandboxes meet the mark too. CLOEXEC: a program started
+  // from a window (the document viewer) must not take the mark along.
   Fd dir(::open(impl_->workdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return true;  // every table operation will report what is wrong with the directory
-  for (;;) {
-    if (::flock(dir.get(), LOCK_EX | LOCK_NB) == 0) break;
+  if (!dir && errno != EACCES) return Mark::Unavailable;
+  while (dir && ::flock(dir.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    // A file system without locks cannot tell us about other runs; the run goes on without a mark.
-    return errno != EWOULDBLOCK;
+    if (errno == EWOULDBLOCK) return Mark::HeldElsewhere;
+    // Every table is locked as it is opened: without locks no table could be made here.
+    if (errno == ENOLCK || errno == EOPNOTSUPP) return Mark::NoLocks;
+    return Mark::Unavailable;
+  }
+  // A name of the kernel's for the directory (its device and inode): taken by every run, also
+  // where the directory cannot be listed (mode 0300) and so cannot be locked, and it is gone
+  // with the process.
+  const std::string name = "lawcompare-workdir-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+  Fd held;
+  switch (holdLocalName(name, held)) {
+    case Lock::Taken: break;
+    case Lock::Busy: return Mark::HeldElsewhere;
+    case Lock::Failed:
+      if (!dir) return Mark::Unavailable;
+      break;  // the directory's own lock holds the mark
   }
   impl_->workdirLock = std::move(dir);
-  return true;
+  impl_->workdirName = std::move(held);
+  return Mark::Held;
 }
 
 bool TableStore::FILEPRESENT(std::string_view name) const {

@@ -92,14 +92,21 @@ class TableStore {
   // A new procedure begins (an event of a window, or the start of the run): the user, and other
   // programs with them, may have changed any file since the last one. The tables kept out of
   // the slot are let go, so the next open of each reads the file that stands under its name
-  // now; the table in the slot reads its rows from the file again, and is let go rather than
-  // kept once it leaves the slot.
+  // now; the table in the slot reads its file again as it now stands (layout, row count and
+  // rows; the current row stays, or becomes the end position when the rows no longer reach
+  // it), and is let go rather than kept once it leaves the slot.
   void beginProcedure();
 
   // Marks the working directory as in use by this store until the store ends (the process
-  // ending lets go of it too); true when it now holds the mark, false when another store or
-  // process holds it. Creates nothing in the directory.
-  bool claimWorkdir();
+  // ending lets go of it too), also where the directory can be entered and written but not
+  // listed. Creates nothing in the directory.
+  enum class Mark {
+    Held,           // this store holds it now
+    HeldElsewhere,  // another store or process holds it
+    NoLocks,        // the directory's file system locks no files
+    Unavailable,    // it cannot be taken for another reason
+  };
+  Mark claimWorkdir();
 
   // The deletion mark of the current row (no at the end position or with the slot empty).
   bool ROWDELETED() const;

@@ -158,7 +158,7 @@ TEST(Road, ASecondStartInTheDirectorySaysTheProgramRunsThereAndEnds) {
   w.laws();
   testsupport::writeBytes(w.dir / "printemp.dbf", "left by the running one");
   tables::TableStore running(w.dir.path(), w.clock);
-  ASSERT_TRUE(running.claimWorkdir());
+  ASSERT_EQ(running.claimWorkdir(), tables::TableStore::Mark::Held);
   EXPECT_EQ(w.run(), 0);
   EXPECT_THAT(w.messageTexts(), ElementsAre("lawcompare is already running in this directory."));
   EXPECT_THAT(w.boxTitles, ElementsAre(""));

@@ -1,10 +1,11 @@
-// The program itself, started where there is no display at all.
+// The program itself, started where there is no display at all, or in a directory that is gone.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -50,6 +51,36 @@ TEST(Start, WithoutADisplayTheProgramSaysItNeedsOneAndFails) {
   const std::string said = testsupport::readBytes(out);
   EXPECT_THAT(said, testing::HasSubstr("needs a graphical display (X11 or Wayland)"));
   EXPECT_THAT(said, testing::Not(testing::HasSubstr("Reinstalling")));
+}
+
+TEST(Start, InADirectoryRemovedAfterItWasEnteredTheProgramSaysSoAndFails) {
+  testsupport::TempDir dir;
+  const std::string gone = (dir / "gone").string();
+  std::filesystem::create_directory(gone);
+  const std::string program = LAWCOMPARE_PROGRAM;
+  const std::string out = (dir / "stderr.txt").string();
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  char offscreen[] = "QT_QPA_PLATFORM=offscreen";
+  char* envp[] = {offscreen, nullptr};
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // As a shell that entered the directory before someone removed it.
+    const int err = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || ::dup2(err, 2) < 0 || ::chdir(gone.c_str()) != 0 || ::rmdir(gone.c_str()) != 0) ::_exit(90);
+    ::alarm(60);  // a program that went on to open its windows ends here
+    ::execve(program.c_str(), argv, envp);
+    ::_exit(91);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+  const std::string said = testsupport::readBytes(out);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << said;
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_LT(WEXITSTATUS(status), 90) << said;
+  EXPECT_THAT(said, testing::HasSubstr("the directory it was started in has been removed"));
+  EXPECT_THAT(said, testing::Not(testing::HasSubstr("terminate")));
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "shell/error_log.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,6 +161,60 @@ TEST(ErrorLog, ALinkUnderTheLogsNameIsReplacedAndItsTargetLeftAlone) {
     }
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "ErrorLog.Htm"));
     EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), kHeader + expectedEntry("12/25/2025", t));
+  }
+}
+
+// Runs f in a child process that an alarm ends unless it is done within ten seconds; whether
+// it was done.
+template <class F>
+bool doneInTime(F&& f) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    ::alarm(10);
+    f();
+    ::_exit(0);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(ErrorLog, WhatIsNotAFileOfItsOwnUnderTheLogsNameIsReplacedWithoutWaitingOrWritingThroughIt) {
+  Thrown t = throwTwoDeep();
+  struct Case {
+    const char* name;
+    const char* planted;  // the name it stands under
+    void (*plant)(const std::filesystem::path& at, const std::filesystem::path& other);
+  } cases[] = {
+      {"FIFO", "ErrorLog.Htm", [](const auto& at, const auto&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+      {"FIFO in another letter case", "errorlog.HTM",
+       [](const auto& at, const auto&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+      {"device", "ErrorLog.Htm",
+       [](const auto& at, const auto&) { ASSERT_EQ(::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); }},
+      {"second name of another file", "ERRORLOG.htm",
+       [](const auto& at, const auto& other) {
+         writeBytes(other, "their notes");
+         std::filesystem::create_hard_link(other, at);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.plant(dir / c.planted, dir / "notes.htm");
+    EXPECT_TRUE(doneInTime([&] {
+      shell::appendErrorLog(dir.path(), t.error, stateWith(engine::DateOrder::MonthFirst), kNow);
+    })) << "the failure path waits for ever";
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "ErrorLog.Htm").c_str(), &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << "not a log of its own";  // reading a FIFO would wait
+    EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), kHeader + expectedEntry("12/25/2025", t));
+    if (std::string(c.planted) != "ErrorLog.Htm") {
+      EXPECT_FALSE(std::filesystem::exists(dir / c.planted));
+    }
+    if (std::filesystem::exists(dir / "notes.htm")) {
+      EXPECT_EQ(readBytes(dir / "notes.htm"), "their notes");
+    }
   }
 }
 

@@ -1,6 +1,11 @@
+#include <dlfcn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +19,22 @@
 #include "tables/file_io.h"
 #include "tests/support/world.h"
 #include "tests/tables/store_fixture.h"
+
+// The error every flock of this test program gives while a test sets it, as on a file system
+// without locks (or a failing one); 0: the C library's flock.
+namespace {
+int flockFails = 0;
+}
+
+extern "C" int flock(int fd, int operation) noexcept {
+  if (flockFails != 0) {
+    errno = flockFails;
+    return -1;
+  }
+  using Real = int (*)(int, int);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "flock"));
+  return real(fd, operation);
+}
 
 namespace {
 
@@ -123,6 +144,59 @@ TEST(StartAndEnd, ASecondStartWhereARunIsGoingOnSaysSoAndChangesNothing) {
   EXPECT_TRUE(fs::is_empty(w.dir.path()));
 }
 
+TEST(StartAndEnd, ASecondStartInADirectoryThatCannotBeListedSaysARunIsGoingOn) {
+  // Mode 0300: the program works there (names are found as spelt), and root would read it
+  // anyway, so both runs are an unprivileged user's.
+  testsupport::TempDir dir;
+  touch(dir / "printemp.dbf");
+  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0300), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    OtherRun first(dir.path());
+    bool refused = false;
+    first.windows.onOpen("WDOCLAW", [&](ScriptedWindows& s) {
+      touch(dir / "printemp.dbf");  // the first run's own
+      OtherRun second(dir.path());
+      second.run();
+      refused = second.windows.log == std::vector<std::string>{std::string("message ") + shell::kAlreadyRunning} &&
+                fs::exists(dir / "printemp.dbf");
+      s.press("B5");
+    });
+    first.run();
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start was let in";
+}
+
+TEST(StartAndEnd, WhereTheDirectoryCannotBeMarkedTheStartSaysWhyAndChangesNothing) {
+  struct Case {
+    int error;
+    const char* says;
+  } cases[] = {
+      {ENOLCK, shell::kNoFileLocks},
+      {EOPNOTSUPP, shell::kNoFileLocks},
+      {EIO, shell::kNoMark},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    World w;
+    touch(w.dir / "printemp.dbf");
+    const std::vector<std::string> before = listing(w.dir.path());
+    flockFails = c.error;
+    const int code = shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
+    flockFails = 0;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(w.windows.log, std::vector<std::string>{std::string("message ") + c.says});
+    EXPECT_EQ(listing(w.dir.path()), before);
+  }
+}
+
 TEST(StartAndEnd, FatalFailureIsLoggedAndLeavesTheWorkingTables) {
   World w;
   touch(w.dir / "qztemp.dbf");
@@ -138,6 +212,46 @@ TEST(StartAndEnd, FatalFailureIsLoggedAndLeavesTheWorkingTables) {
   EXPECT_LT(log.find("Called from IPCBNS("), log.find("Called from WINPROCCLAW("));
   EXPECT_LT(log.find("Called from WINPROCCLAW("), log.find("Called from COMPARECLAWS("));
   ASSERT_EQ(w.windows.count("error Program Error: *"), 1);
+}
+
+TEST(StartAndEnd, AFailureNotOfTheProgramsOwnIsLoggedWithTheProceduresItLeft) {
+  World w;
+  w.windows.onOpen("WDOCLAW", [](ScriptedWindows&) {
+    tables::ProcFrame outer("IPCBNS");
+    tables::ProcFrame inner("CLAWLISTVEWHS");
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+  const std::string log = testsupport::readBytes(w.dir / "ErrorLog.Htm");
+  EXPECT_NE(log.find("Error BASE/9999  std::bad_alloc</p>"), std::string::npos) << log;
+  const std::vector<std::string> chain = {"CLAWLISTVEWHS", "IPCBNS", "WINPROCCLAW", "COMPARECLAWS"};
+  std::size_t at = 0;
+  for (const auto& name : chain) {
+    at = log.find("Called from " + name + "(", at);
+    EXPECT_NE(at, std::string::npos) << name << " in\n" << log;
+  }
+  ASSERT_EQ(w.windows.count("error Program Error: *"), 1);
+  EXPECT_EQ(w.windows.count("error Program Error: Error BASE/9999  std::bad_alloc\n\nCalled from CLAWLISTVEWHS(*"), 1);
+}
+
+TEST(StartAndEnd, AFifoUnderTheLogsNameHoldsUpNeitherTheLogNorTheBox) {
+  World w;
+  ASSERT_EQ(::mkfifo((w.dir / "errorlog.htm").c_str(), 0666), 0);
+  w.windows.onOpen("WDOCLAW", [](ScriptedWindows&) { throw tables::failures::openError("bract3.dbf", 13); });
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(10);  // a failure path that waits for ever ends here
+    shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
+    ::_exit(w.windows.count("error Program Error: *") == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "no Program Error box";
+  EXPECT_FALSE(fs::exists(w.dir / "errorlog.htm"));
+  EXPECT_NE(testsupport::readBytes(w.dir / "ErrorLog.Htm").find("Open error: bract3.dbf (DOS Error 13)"),
+            std::string::npos);
 }
 
 TEST(StartAndEnd, SearchListCutShortByAnotherProgramIsReadAsItNowStandsByTheExtraction) {
@@ -172,6 +286,44 @@ TEST(StartAndEnd, SearchListCutShortByAnotherProgramIsReadAsItNowStandsByTheExtr
   EXPECT_EQ(reports[0].find("Extracted Pages Containing"), std::string::npos);
   EXPECT_NE(reports[1].find("Rubrics from :Indian Penal Code 1860"), std::string::npos);
   EXPECT_EQ(reports[1].find("IPC-302:Punishment for murder"), std::string::npos);
+}
+
+TEST(StartAndEnd, AWholeRoadWithALawTablesSecondNameUnderAWorkingTablesLeavesTheActAsItWas) {
+  // A second name (hard link) of the old act's law table, under working tables' names.
+  const std::vector<std::vector<const char*>> plantings = {
+      {"temp4.dbf"}, {"TEMP5.DBF"}, {"dbnam12.dbf"}, {"Temp4.DBF", "temp5.dbf", "DBNAM12.dbf", "qztemp.dbf"}};
+  for (const auto& names : plantings) {
+    SCOPED_TRACE(names.front());
+    World w;
+    testsupport::writeLawTable(w.store, "bract3", {"302. Punishment for murder.--Whoever commits murder"});
+    testsupport::writeLawTable(w.store, "dact3249", {"103. Punishment for murder.--Whoever commits murder"});
+    const std::string act = testsupport::readBytes(w.dir / "bract3.dbf");
+    for (const char* name : names) fs::create_hard_link(w.dir / "bract3.dbf", w.dir / name);
+    w.windows.onOpen("WDOCLAW", [](ScriptedWindows& s) {
+      s.press("B2");
+      s.press("B5");
+    });
+    w.windows.onOpen("WDOCLAWSYMLIS", [](ScriptedWindows& s) {
+      s.type("murder");
+      s.press("B1");
+      s.press("B3");
+    });
+    w.windows.onOpen("WDOHELPEDVIEWHD", [](ScriptedWindows& s) {
+      const auto& rows = s.gridRows();
+      const auto at = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("IPC-302:"); });
+      ASSERT_NE(at, rows.end());
+      s.select(static_cast<int>(at - rows.begin()) + 1);
+      s.activateGrid();
+      s.press("B2");
+    });
+    std::vector<std::string> reports;
+    w.windows.onEdit([&](const fs::path& p) { reports.push_back(testsupport::readBytes(p)); });
+    EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+    EXPECT_EQ(w.windows.count("error *"), 0) << testsupport::readBytes(w.dir / "ErrorLog.Htm");
+    EXPECT_EQ(testsupport::readBytes(w.dir / "bract3.dbf"), act);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("302. Punishment for murder.--Whoever commits murder"), std::string::npos);
+  }
 }
 
 TEST(StartAndEnd, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {

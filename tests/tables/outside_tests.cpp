@@ -117,18 +117,45 @@ TEST_F(OutsideTest, TableChangedByAnotherProgramIsTheFileThatStandsUnderItsNameI
   }
 }
 
-TEST_F(OutsideTest, RowsRewrittenUnderTheSlotAreReadAsTheyNowStandOnceAnotherProcedureBegins) {
-  lawRows("law.dbf", 20);
-  store.USETABLE("law");
-  ASSERT_EQ(symptoms(), "line 1");
-  inAnotherProcess([&] { testsupport::writeBytes(dir / "law.dbf", dbf(lawTable([] {
-                                                   std::vector<std::string> lines(20, "again");
-                                                   return lines;
-                                                 }()))); });
-  nextProcedure();
-  EXPECT_EQ(symptoms(), "again");
-  store.GOTOROW(20);
-  EXPECT_EQ(symptoms(), "again");
+TEST_F(OutsideTest, TheTableInTheSlotIsReadAsItNowStandsOnceAnotherProcedureBegins) {
+  // What another program writes over law.dbf, in place, while it stays in the slot.
+  DbfSpec otherLayout;
+  otherLayout.fields = {{"ORGAN", 'C', 3, 0}, {"SYMPTOMS", 'C', 6, 0}};
+  otherLayout.rows = {" IPCsix 1 ", " IPCsix 2 ", " IPCsix 3 "};
+  struct Case {
+    const char* name;
+    std::string file;
+    std::int64_t rows;
+    std::vector<std::string> fields;
+    const char* first;
+  } cases[] = {
+      {"rows rewritten", dbf(lawTable(std::vector<std::string>(20, "again"))), 20, {"SYMPTOMS", "ORGAN"}, "again"},
+      {"rows added", dbf(lawTable(std::vector<std::string>(30, "more"))), 30, {"SYMPTOMS", "ORGAN"}, "more"},
+      {"cut short", dbf(lawTable({"one"})), 1, {"SYMPTOMS", "ORGAN"}, "one"},
+      {"emptied", dbf(lawTable({})), 0, {"SYMPTOMS", "ORGAN"}, ""},
+      {"another layout", dbf(otherLayout), 3, {"ORGAN", "SYMPTOMS"}, "six 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lawRows("law.dbf", 20);
+    store.USETABLE("law");
+    ASSERT_EQ(symptoms(), "line 1");
+    inAnotherProcess([&] { testsupport::writeBytes(dir / "law.dbf", c.file); });
+    nextProcedure();
+    EXPECT_EQ(store.ROWCOUNT(), c.rows);
+    std::vector<std::string> names;
+    for (const auto& f : store.fields()) names.push_back(f.name);
+    EXPECT_EQ(names, c.fields);
+    EXPECT_EQ(symptoms(), c.first);
+    EXPECT_EQ(store.ATTABLEEND(), c.rows == 0);
+    if (c.rows > 0) {
+      store.GOTOROW(c.rows);
+      EXPECT_EQ(store.ROWNUMBER(), c.rows);
+      EXPECT_NE(symptoms(), "");
+    }
+    store.CLOSEALLTABLES();
+    EXPECT_EQ(bytes("law.dbf"), c.file) << "a table only read is not written";
+  }
 }
 
 TEST_F(OutsideTest, AFileHeldLockedIsPassedOverByTheErasure) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -19,22 +20,23 @@ namespace {
 
 using namespace tabletest;
 namespace fs = std::filesystem;
+using Mark = tables::TableStore::Mark;
 
 class WorkdirLockTest : public StoreTest {};
 
 TEST_F(WorkdirLockTest, OneStoreAtATimeHoldsTheDirectoryAndCreatesNothingThere) {
   std::optional<tables::TableStore> first(std::in_place, dir.path(), clock);
   tables::TableStore second(dir.path(), clock);
-  ASSERT_TRUE(first->claimWorkdir());
-  EXPECT_TRUE(first->claimWorkdir());  // held already
-  EXPECT_FALSE(second.claimWorkdir());
+  ASSERT_EQ(first->claimWorkdir(), Mark::Held);
+  EXPECT_EQ(first->claimWorkdir(), Mark::Held);  // held already
+  EXPECT_EQ(second.claimWorkdir(), Mark::HeldElsewhere);
   testsupport::TempDir elsewhere;
   tables::TableStore third(elsewhere.path(), clock);
-  EXPECT_TRUE(third.claimWorkdir());
+  EXPECT_EQ(third.claimWorkdir(), Mark::Held);
   EXPECT_TRUE(fs::is_empty(dir.path()));
   // The mark ends with the store that holds it.
   first.reset();
-  EXPECT_TRUE(second.claimWorkdir());
+  EXPECT_EQ(second.claimWorkdir(), Mark::Held);
 }
 
 TEST_F(WorkdirLockTest, ARunInAnotherProcessHoldsTheDirectoryUntilItEndsHoweverItEnds) {
@@ -45,7 +47,7 @@ TEST_F(WorkdirLockTest, ARunInAnotherProcessHoldsTheDirectoryUntilItEndsHoweverI
   if (child == 0) {
     ::close(ready[0]);
     tables::TableStore other(dir.path(), clock);
-    const char held = other.claimWorkdir() ? 1 : 0;
+    const char held = other.claimWorkdir() == Mark::Held ? 1 : 0;
     (void)!::write(ready[1], &held, 1);
     ::pause();  // until it is killed
     ::_exit(0);
@@ -55,24 +57,78 @@ TEST_F(WorkdirLockTest, ARunInAnotherProcessHoldsTheDirectoryUntilItEndsHoweverI
   EXPECT_EQ(::read(ready[0], &held, 1), 1);
   ::close(ready[0]);
   EXPECT_EQ(held, 1);
-  EXPECT_FALSE(store.claimWorkdir());
+  EXPECT_EQ(store.claimWorkdir(), Mark::HeldElsewhere);
   // A run that is killed leaves no stale mark behind.
   ::kill(child, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(store.claimWorkdir());
+  EXPECT_EQ(store.claimWorkdir(), Mark::Held);
 
   // And the other way round.
   inAnotherProcess([&] {
     tables::TableStore other(dir.path(), clock);
-    if (other.claimWorkdir()) throw std::runtime_error("claimed a directory held elsewhere");
+    if (other.claimWorkdir() != Mark::HeldElsewhere) throw std::runtime_error("claimed a directory held elsewhere");
   });
+}
+
+// Becomes the unprivileged user "nobody": root reads every directory, whatever its mode.
+void becomeNobody() {
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) throw std::runtime_error("cannot become nobody");
+}
+
+TEST_F(WorkdirLockTest, ADirectoryThatCanBeEnteredAndWrittenButNotListedIsMarkedAllTheSame) {
+  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0300), 0);
+  inAnotherProcess([&] {
+    becomeNobody();
+    tables::TableStore first(dir.path(), clock), second(dir.path(), clock);
+    if (first.claimWorkdir() != Mark::Held) throw std::runtime_error("the first run was refused");
+    if (second.claimWorkdir() != Mark::HeldElsewhere) throw std::runtime_error("a second run was let in");
+  });
+  // A run that may read the directory and one that may not meet each other's mark.
+  {
+    tables::TableStore reader(dir.path(), clock);
+    ASSERT_EQ(reader.claimWorkdir(), Mark::Held);
+    inAnotherProcess([&] {
+      becomeNobody();
+      tables::TableStore other(dir.path(), clock);
+      if (other.claimWorkdir() != Mark::HeldElsewhere) throw std::runtime_error("let in beside a run that reads the directory");
+    });
+  }
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    char held = 0;
+    try {
+      becomeNobody();
+      tables::TableStore other(dir.path(), clock);
+      held = other.claimWorkdir() == Mark::Held ? 1 : 0;
+      (void)!::write(ready[1], &held, 1);
+      ::pause();  // until it is killed
+    } catch (...) {
+      (void)!::write(ready[1], &held, 1);
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char held = 0;
+  EXPECT_EQ(::read(ready[0], &held, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(store.claimWorkdir(), Mark::HeldElsewhere) << "let in beside a run that cannot read the directory";
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST_F(WorkdirLockTest, AProgramTheRunStartsDoesNotInheritTheMark) {
   // A document viewer started from the main window may outlive the run by hours.
   std::optional<tables::TableStore> run(std::in_place, dir.path(), clock);
-  ASSERT_TRUE(run->claimWorkdir());
+  ASSERT_EQ(run->claimWorkdir(), Mark::Held);
   int input[2], output[2];
   ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
@@ -95,7 +151,7 @@ TEST_F(WorkdirLockTest, AProgramTheRunStartsDoesNotInheritTheMark) {
 
   run.reset();
   tables::TableStore next(dir.path(), clock);
-  EXPECT_TRUE(next.claimWorkdir());
+  EXPECT_EQ(next.claimWorkdir(), Mark::Held);
 
   ::close(input[1]);  // cat reads end of file and leaves
   int status = 0;
