@@ -383,7 +383,7 @@ TEST(StartAndEnd, TheStartRemovesWhatAKilledRunLeftBesideTheReportsAndNothingEls
   // A second start, while this run holds the directory, removes nothing.
   {
     tables::TableStore running(w.dir.path(), w.clock);
-    ASSERT_TRUE(running.claimWorkdir());
+    ASSERT_EQ(running.claimWorkdir(), tables::TableStore::Mark::Held);
     OtherRun second(w.dir.path());
     EXPECT_EQ(second.run(), 0);
     EXPECT_EQ(listing(w.dir.path()).size(), kept.size() + left.size());
