@@ -211,7 +211,9 @@ Layout layoutFor(const std::vector<FieldDef>& defs) {
 }
 
 bool storable(const Layout& l) {
-  // Bytes 8-9 and 10-11 hold the lengths in 16 bits; a longer row could not be read back.
+  // Bytes 8-9 and 10-11 hold the lengths in 16 bits. A longer header could not be read back at
+  // all; a longer row this store could read, as it counts rows from the descriptors, but other
+  // programs' readers take the length from the header.
   if (l.headerLen > 0xFFFF || l.rowLen < 2 || l.rowLen > 0xFFFF) return false;
   for (const auto& f : l.fields)
     if (f.def.width < 0 || f.def.width > (wideWidth(f.def.type) ? 0xFFFF : 0xFF)) return false;
