@@ -81,12 +81,11 @@ QFont font(const FontSpec& spec, const QFont& inherited) {
   return f;
 }
 
-// A control of the window by name, letter case ignored.
+// A control of the window by name, letter case ignored as everywhere else (A to Z only).
 QWidget* control(QWidget* window, const std::string& name) {
   if (!window) return nullptr;
-  const QString wanted = QString::fromStdString(name);
   for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (child->objectName().compare(wanted, Qt::CaseInsensitive) == 0) return child;
+    if (text::equalNoCase(child->objectName().toStdString(), name)) return child;
   return nullptr;
 }
 
