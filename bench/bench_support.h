@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "engine/shell.h"
+#include "engine/user_side.h"
 
 namespace benchsupport {
 
 namespace fs = std::filesystem;
 
 // No progress screen, no windows, no editor.
-class QuietShell : public engine::Shell {
+class QuietUserSide : public engine::UserSide {
  public:
   void HIDETHISWINDOW() override {}
   void SHOWTHISWINDOW() override {}

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using benchsupport::NullConsole;
-using benchsupport::QuietShell;
+using benchsupport::QuietUserSide;
 
 struct Pair {
   const char* oldTable;
@@ -56,7 +56,7 @@ struct Setup {
   tables::FixedClock clock{{2025, 12, 25, 10, 11, 12}};
   std::unique_ptr<tables::TableStore> store;
   engine::AppState state;
-  QuietShell shell;
+  QuietUserSide user;
   NullConsole console;
   std::unique_ptr<engine::Comparison> engine;
   bool real = false;
@@ -65,7 +65,7 @@ struct Setup {
     dir = fs::temp_directory_path() / ("lawcompare-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     store = std::make_unique<tables::TableStore>(dir, clock);
-    engine = std::make_unique<engine::Comparison>(*store, state, shell, console, clock);
+    engine = std::make_unique<engine::Comparison>(*store, state, user, console, clock);
     state.fourDigitYears = true;
     state.DBNAM1 = pair.oldTable;
     state.DBNAM2 = pair.newTable;

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using benchsupport::NullConsole;
-using benchsupport::QuietShell;
+using benchsupport::QuietUserSide;
 using testsupport::TempDir;
 
 const tables::FixedClock kClock{{2025, 12, 25, 10, 11, 12}};
@@ -95,15 +95,15 @@ using Selector = void (engine::Comparison::*)();
 void runPair(benchmark::State& bs, const fs::path& dir, Selector select) {
   tables::TableStore store(dir, kClock);
   engine::AppState state;
-  QuietShell shell;
+  QuietUserSide user;
   NullConsole console;
-  engine::Comparison engine(store, state, shell, console, kClock);
+  engine::Comparison engine(store, state, user, console, kClock);
   for (auto _ : bs) {
     (engine.*select)();
     store.CLOSEALLTABLES();
   }
-  if (!shell.lastMessage.empty()) {
-    bs.SkipWithError(shell.lastMessage.c_str());
+  if (!user.lastMessage.empty()) {
+    bs.SkipWithError(user.lastMessage.c_str());
     return;
   }
   countEntries(store, state, bs);

@@ -1,14 +1,14 @@
 #pragma once
 // The comparison engine: statute pairs, heading index, combined section list, word search,
 // passage extraction and the two reports. Procedures take nothing and return nothing; they
-// talk through the application state, the working tables and the Shell.
+// talk through the application state, the working tables and the user side.
 
 #include <string>
 #include <vector>
 
-#include "engine/report_writer.h"
-#include "engine/shell.h"
 #include "engine/app_state.h"
+#include "engine/report_writer.h"
+#include "engine/user_side.h"
 #include "tables/clock.h"
 #include "tables/table_store.h"
 
@@ -16,7 +16,7 @@ namespace engine {
 
 class Comparison {
  public:
-  Comparison(tables::TableStore& store, AppState& state, Shell& shell, ConsoleSink& console,
+  Comparison(tables::TableStore& store, AppState& state, UserSide& user, ConsoleSink& console,
              const tables::Clock& clock);
 
   // Statute pair selectors: set the pair, then build its combined section list.
@@ -48,7 +48,7 @@ class Comparison {
  private:
   tables::TableStore& store_;
   AppState& state_;
-  Shell& shell_;
+  UserSide& user_;
   const tables::Clock& clock_;
   ReportWriter writer_;
 };

@@ -64,7 +64,7 @@ void Comparison::PRINTERFINALHSCLAW() {
   writer_.CLOSEREPORTFILE();
   writer_.WRITEREPORTLINE("\x12");
 
-  shell_.EDITFILEWAIT("notepad \"Clawsect.prn\"");
+  user_.EDITFILEWAIT("notepad \"Clawsect.prn\"");
 
   // printemp gathers every extraction since the pair was chosen; the final version shows them all.
   store_.USETABLE("printemp");
@@ -94,11 +94,11 @@ void Comparison::PRINTERFINALHSCLAW() {
   writer_.CLOSEREPORTFILE();
 
   if (!store_.FILEPRESENT("Clawsect.prn")) {
-    shell_.SHOWMESSAGE("File not Found!");
+    user_.SHOWMESSAGE("File not Found!");
     return;
   }
-  shell_.EDITFILEWAIT("notepad  Clawsect.prn");
-  shell_.SHOWMESSAGE("Extracted Pages are Saved in this Directory");
+  user_.EDITFILEWAIT("notepad  Clawsect.prn");
+  user_.SHOWMESSAGE("Extracted Pages are Saved in this Directory");
   state_.SRNAME.clear();
   store_.CLOSEALLTABLES();
 }

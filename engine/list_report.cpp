@@ -30,7 +30,7 @@ void Comparison::SAVECRLAWS() {
   writer_.CLOSEREPORTFILE();
   writer_.CLOSEREPORTFILE();
 
-  shell_.EDITFILEWAIT("notepad \"templist.txt\"");
+  user_.EDITFILEWAIT("notepad \"templist.txt\"");
   store_.ERASEFILE("templist.txt");
 }
 

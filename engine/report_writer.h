@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/shell.h"
+#include "engine/user_side.h"
 #include "tables/file_io.h"
 #include "tables/table_store.h"
 

@@ -32,8 +32,8 @@ tables::Condition hitsOf(const std::string& lowerWord, bool held, const std::str
 
 void Comparison::CLAWCLAWSYMLISHS() {
   tables::ProcFrame frame("CLAWCLAWSYMLISHS");
-  shell_.HIDETHISWINDOW();
-  shell_.PROGRESSFILESEARCH();
+  user_.HIDETHISWINDOW();
+  user_.PROGRESSFILESEARCH();
   // The search word lives while the section-list window is open; its handlers share it.
   Scoped<std::string> csearch(state_.CSEARCH);
   std::optional<Scoped<GridRows>> rows;
@@ -43,27 +43,27 @@ void Comparison::CLAWCLAWSYMLISHS() {
     if (store_.ROWCOUNT() > 0) {
       std::vector<std::string> SYM = DISTINCTROWTEXTS();
       rows.emplace(state_.AROWSPL, std::move(SYM));
-      shell_.WINPROCWDOCLAWSYMLISHS();
+      user_.WINPROCWDOCLAWSYMLISHS();
     }
   }
-  shell_.SHOWTHISWINDOW();
+  user_.SHOWTHISWINDOW();
 }
 
 void Comparison::SEARCHCLAWVIEWHEADHS() {
   tables::ProcFrame frame("SEARCHCLAWVIEWHEADHS");
-  shell_.HIDETHISWINDOW();
-  shell_.PROGRESSFILESEARCH();
+  user_.HIDETHISWINDOW();
+  user_.PROGRESSFILESEARCH();
   // Normally the section list's word; made here only if the search runs outside that window.
   std::optional<Scoped<std::string>> ownWord;
   if (!state_.CSEARCH) ownWord.emplace(state_.CSEARCH);
   std::string& CSEARCH = *state_.CSEARCH;
   CSEARCH.clear();
   std::vector<std::string> INDB;
-  const TypedText typed = shell_.SEARCHBOXTEXT();
+  const TypedText typed = user_.SEARCHBOXTEXT();
   CSEARCH = text::trim(typed.bytes);
   if (CSEARCH.empty()) {
-    shell_.SHOWMESSAGE("No Search Rubric Selected!");
-    shell_.SHOWTHISWINDOW();
+    user_.SHOWMESSAGE("No Search Rubric Selected!");
+    user_.SHOWTHISWINDOW();
     return;
   }
 
@@ -88,8 +88,8 @@ void Comparison::SEARCHCLAWVIEWHEADHS() {
   INDB = DISTINCTROWTEXTS();
   // The results' own rows hide the section list's while the results window is open.
   Scoped<GridRows> rows(state_.AROWSPL, std::move(INDB));
-  shell_.WINPROCWDOHELPEDVIEWHEADHSCLAWS();
-  shell_.SHOWTHISWINDOW();
+  user_.WINPROCWDOHELPEDVIEWHEADHSCLAWS();
+  user_.SHOWTHISWINDOW();
 }
 
 }  // namespace engine

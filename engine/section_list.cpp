@@ -28,9 +28,9 @@ bool isNoise(std::string_view head) {
 }
 
 // A build that cannot go on says why and brings the main window back.
-void stop(Shell& shell, const char* message) {
-  shell.SHOWMESSAGE(message);
-  shell.SHOWTHISWINDOW();
+void stop(UserSide& user, const char* message) {
+  user.SHOWMESSAGE(message);
+  user.SHOWTHISWINDOW();
 }
 
 }  // namespace
@@ -77,16 +77,16 @@ std::vector<std::string> distinctEntries(tables::TableStore& store, Comparison& 
 
 void Comparison::CLAWLISTVEWHS() {
   tables::ProcFrame frame("CLAWLISTVEWHS");
-  shell_.HIDETHISWINDOW();
-  shell_.PROGRESSFILESEARCH();
+  user_.HIDETHISWINDOW();
+  user_.PROGRESSFILESEARCH();
 
   std::string oldTable = text::trim(state_.DBNAM1) + ".dbf";
-  if (!store_.FILEPRESENT(oldTable)) return stop(shell_, "File not found!");
+  if (!store_.FILEPRESENT(oldTable)) return stop(user_, "File not found!");
   store_.USETABLE(oldTable);
   store_.COPYSTRUCTURE("printemp");
   BUILDHEADINGINDEX();
   std::vector<std::string> INDQ = distinctEntries(store_, *this);
-  if (INDQ.empty()) return stop(shell_, "No Rubrics Exist !");
+  if (INDQ.empty()) return stop(user_, "No Rubrics Exist !");
 
   store_.ERASEFILE("barsymdb.dbf");
   // A file that would not go is reused: emptied below and refilled.
@@ -99,11 +99,11 @@ void Comparison::CLAWLISTVEWHS() {
   for (const std::string& entry : INDQ) appendText(store_, state_.NAMEDC + entry);
 
   std::string newTable = text::trim(state_.DBNAM2) + ".dbf";
-  if (!store_.FILEPRESENT(newTable)) return stop(shell_, "File not found!");
+  if (!store_.FILEPRESENT(newTable)) return stop(user_, "File not found!");
   store_.USETABLE(newTable);
   BUILDHEADINGINDEX();
   INDQ = distinctEntries(store_, *this);
-  if (INDQ.empty()) return stop(shell_, "No Rubrics Exist !");
+  if (INDQ.empty()) return stop(user_, "No Rubrics Exist !");
 
   store_.USETABLE("barsymdb");
   std::string dots(state_.FILENAM2.size(), '.');
@@ -112,7 +112,7 @@ void Comparison::CLAWLISTVEWHS() {
   appendText(store_, dots + "#");
   for (const std::string& entry : INDQ) appendText(store_, state_.NAMEDD + entry);
 
-  shell_.DBFVEWERCLAWHS();
+  user_.DBFVEWERCLAWHS();
 }
 
 }  // namespace engine

@@ -47,9 +47,9 @@ void setPair(AppState& s, const Pair& p) {
 }
 }  // namespace
 
-Comparison::Comparison(tables::TableStore& store, AppState& state, Shell& shell, ConsoleSink& console,
+Comparison::Comparison(tables::TableStore& store, AppState& state, UserSide& user, ConsoleSink& console,
                        const tables::Clock& clock)
-    : store_(store), state_(state), shell_(shell), clock_(clock), writer_(store, console) {}
+    : store_(store), state_(state), user_(user), clock_(clock), writer_(store, console) {}
 
 void Comparison::IPCBNS() {
   tables::ProcFrame frame("IPCBNS");

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/shell.h"
+#include "engine/user_side.h"
 
 namespace platform {
 

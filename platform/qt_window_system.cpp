@@ -3,29 +3,26 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
-#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
-#include <QWindow>
 #include <limits>
 
 #include "platform/editor_window.h"
+#include "platform/fonts.h"
+#include "platform/grid_widget.h"
 #include "platform/local_files.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
-#include "platform/x11_hints.h"
+#include "platform/window_frame.h"
+#include "platform/wrapping_label.h"
 #include "tables/text.h"
 
 namespace platform {
@@ -33,7 +30,6 @@ namespace platform {
 using shell::Action;
 using shell::ControlKind;
 using shell::ControlSpec;
-using shell::FontSpec;
 using shell::Rgb;
 using shell::WindowSpec;
 
@@ -43,189 +39,19 @@ std::string key(const std::string& name) { return text::upper(name); }
 
 QColor colour(const Rgb& c) { return QColor(c.r, c.g, c.b); }
 
-bool installed(const QString& family) {
-  static const QStringList families = QFontDatabase::families();
-  return families.contains(family, Qt::CaseInsensitive);
-}
-
-// Fonts are asked for by name. Where the system lacks one, a font of the same kind stands in,
-// stretched to about the original's width so texts fill their labels as they were laid out.
-QFont font(const FontSpec& spec, const QFont& inherited) {
-  if (spec.family.empty()) return inherited;
-  const QString family = QString::fromStdString(spec.family);
-  QFont f(family);
-  f.setPointSize(spec.points);
-  f.setBold(spec.bold);
-  if (installed(family)) return f;
-  struct Substitute {
-    const char* family;
-    const char* with;
-    QFont::StyleHint hint;
-    int stretch;
-    bool heavy;
-  };
-  static const Substitute substitutes[] = {
-      {"Consolas", "DejaVu Sans Mono", QFont::Monospace, 91, false},
-      {"Cooper Black", "DejaVu Serif", QFont::Serif, 100, true},
-      {"Agency FB", "DejaVu Sans", QFont::SansSerif, 72, false},
-      {"Wide Latin", "DejaVu Serif", QFont::Serif, 150, true},
-  };
-  for (const Substitute& s : substitutes) {
-    if (family.compare(QLatin1String(s.family), Qt::CaseInsensitive) != 0) continue;
-    f.setFamily(QString::fromLatin1(s.with));
-    f.setStyleHint(s.hint);
-    f.setStretch(s.stretch);
-    if (s.heavy) f.setWeight(QFont::Black);
-    break;
-  }
-  return f;
-}
-
-// A control of the window by name, letter case ignored.
+// A control of the window by name, letter case ignored as everywhere else (A to Z only).
 QWidget* control(QWidget* window, const std::string& name) {
   if (!window) return nullptr;
-  const QString wanted = QString::fromStdString(name);
   for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (child->objectName().compare(wanted, Qt::CaseInsensitive) == 0) return child;
+    if (text::equalNoCase(child->objectName().toStdString(), name)) return child;
   return nullptr;
 }
 
-// The window's frame: a title and a border only, moving the only thing the manager offers (no
-// close box); a close request goes to the exit button's action, and the client area shrinks by
-// the frame the platform draws, so the outer size is the window's size.
-// Until the frame is known, Qt places the frame's corner; from then on the client area is
-// placed inside the known frame, since a window shown again reads as unframed for a moment
-// and Qt would place it by that.
-class WindowFrame final : public QWidget {
- public:
-  WindowFrame(QSize outer, std::function<void()> onClose)
-      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-        outer_(outer),
-        onClose_(std::move(onClose)) {
-    setFixedSize(outer_);
-  }
-  // Where the frame's top-left corner goes.
-  void placeAt(QPoint topLeft) {
-    topLeft_ = topLeft;
-    fit();
-  }
-
- protected:
-  void closeEvent(QCloseEvent* event) override {
-    event->ignore();
-    if (onClose_) onClose_();
-  }
-  void showEvent(QShowEvent* event) override {
-    QWidget::showEvent(event);
-    // Before each mapping, so the manager reads them whenever it frames the window anew.
-    askForTitleAndBorderOnly(this);
-    fit();
-  }
-  void moveEvent(QMoveEvent* event) override {
-    QWidget::moveEvent(event);
-    // Once the manager has framed the window for the first time.
-    if (learnFrame()) fit();
-  }
-  void hideEvent(QHideEvent* event) override {
-    QWidget::hideEvent(event);
-    // It shows again where it was, also after the user has moved it.
-    if (!event->spontaneous() && !frame_.isNull())
-      topLeft_ = geometry().topLeft() - QPoint(frame_.left(), frame_.top());
-  }
-
- private:
-  // Whether the platform reports a frame other than the one known. A window that is being
-  // shown again reads as unframed until the manager has framed it anew: that is no news.
-  bool learnFrame() {
-    const QWindow* handle = windowHandle();
-    const QMargins m = handle ? handle->frameMargins() : QMargins();
-    if (m.isNull() || m == frame_) return false;
-    frame_ = m;
-    return true;
-  }
-  void fit() {
-    learnFrame();
-    if (frame_.isNull()) {
-      // Framing moves the client area by the frame's widths; that move tells us the frame.
-      if (pos() != topLeft_) move(topLeft_);
-      return;
-    }
-    const QRect client(topLeft_ + QPoint(frame_.left(), frame_.top()), outer_.shrunkBy(frame_));
-    if (size() != client.size()) setFixedSize(client.size());
-    if (geometry() != client) setGeometry(client);
-  }
-
-  QSize outer_;
-  QPoint topLeft_;
-  QMargins frame_;
-  std::function<void()> onClose_;
-};
-
-// One column, whole-row single selection; double-click anywhere in the list area or Enter
-// runs the grid's action.
-class Grid final : public QTableWidget {
- public:
-  Grid(QWidget* parent, std::function<void()> onActivate) : QTableWidget(parent), onActivate_(std::move(onActivate)) {}
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    QTableWidget::mousePressEvent(event);
-    if (!indexAt(event->position().toPoint()).isValid()) {
-      selectionModel()->clearSelection();
-      selectionModel()->clearCurrentIndex();
-    }
-  }
-  void mouseDoubleClickEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && onActivate_) onActivate_();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onActivate_) {
-      onActivate_();
-      return;
-    }
-    QTableWidget::keyPressEvent(event);
-  }
-
- private:
-  std::function<void()> onActivate_;
-};
-
-// Text wraps at word boundaries from the top; a line that does not fit whole is not shown at
-// all, only the first line is shown as far as it goes when the label is lower than the font.
-class Label final : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const QRect area = contentsRect();
-    QTextLayout layout(text(), font(), this);
-    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    int shown = 0;
-    qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(area.width());
-      line.setPosition(QPointF(0, y));
-      if (shown > 0 && y + line.height() > area.height()) break;
-      ++shown;
-      y += line.height();
-    }
-    layout.endLayout();
-    QPainter painter(this);
-    painter.setClipRect(area);
-    painter.setPen(palette().color(foregroundRole()));
-    for (int i = 0; i < shown; ++i) layout.lineAt(i).draw(&painter, area.topLeft());
-  }
-};
-
 QLabel* makeLabel(QWidget* parent, const ControlSpec& c) {
-  auto* label = new Label(parent);
+  auto* label = new WrappingLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setText(fromBytes(c.text));
-  label->setFont(font(c.font, parent->font()));
+  label->setFont(fontFor(c.font, parent->font()));
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignTop | (c.centred ? Qt::AlignHCenter : Qt::AlignLeft));
   label->setAutoFillBackground(true);
@@ -301,7 +127,7 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
   QPalette palette = frame->palette();
   palette.setColor(QPalette::Window, colour(spec.background));
   frame->setPalette(palette);
-  frame->setFont(font(spec.defaultFont, frame->font()));
+  frame->setFont(fontFor(spec.defaultFont, frame->font()));
 
   for (const ControlSpec& c : spec.controls) {
     QWidget* widget = nullptr;
@@ -342,7 +168,7 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
 
       case ControlKind::Button: {
         auto* button = new QPushButton(fromBytes(c.text).replace('&', QStringLiteral("&&")), frame);
-        button->setFont(font(c.font, frame->font()));
+        button->setFont(fontFor(c.font, frame->font()));
         button->setFocusPolicy(Qt::StrongFocus);
         // Enter presses the focused button, as Space does.
         button->setAutoDefault(true);
@@ -358,7 +184,7 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
 
       case ControlKind::TextBox: {
         auto* box = new QLineEdit(fromBytes(c.text), frame);
-        box->setFont(font(c.font, frame->font()));
+        box->setFont(fontFor(c.font, frame->font()));
         box->setMaxLength(std::numeric_limits<int>::max());
         box->setFocusPolicy(Qt::StrongFocus);
         box->setGeometry(c.left, c.top, c.width, c.height);
@@ -368,8 +194,8 @@ QWidget* QtWindowSystem::build(const WindowSpec& spec) {
 
       case ControlKind::Grid: {
         const Action action = c.action;
-        auto* grid = new Grid(frame, [this, name, action] { trigger(name, action); });
-        grid->setFont(font(c.font, frame->font()));
+        auto* grid = new GridWidget(frame, [this, name, action] { trigger(name, action); });
+        grid->setFont(fontFor(c.font, frame->font()));
         grid->setColumnCount(1);
         grid->setHorizontalHeaderLabels({fromBytes(c.text)});
         grid->verticalHeader()->hide();

@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "engine/shell.h"
+#include "engine/user_side.h"
 #include "shell/console_grid.h"
 
 namespace shell {

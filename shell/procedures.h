@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/comparison.h"
-#include "engine/shell.h"
+#include "engine/user_side.h"
 #include "engine/app_state.h"
 #include "shell/window_system.h"
 #include "tables/clock.h"
@@ -16,7 +16,7 @@
 
 namespace shell {
 
-class Procedures final : public engine::Shell {
+class Procedures final : public engine::UserSide {
  public:
   Procedures(engine::AppState& state, tables::TableStore& store, WindowSystem& windows, std::function<void()> progress,
              const tables::Clock& clock);

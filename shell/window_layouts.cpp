@@ -1,7 +1,6 @@
 #include "shell/window_system.h"
 
-#include "tables/failure.h"
-#include "tables/text.h"
+#include "tables/clock.h"
 
 namespace shell {
 
@@ -76,23 +75,6 @@ std::string dateLabel(const engine::AppState& state, const tables::DateTime& now
 }
 
 }  // namespace
-
-const ControlSpec* WindowSpec::control(const std::string& controlName) const {
-  for (const auto& c : controls)
-    if (text::equalNoCase(c.name, controlName)) return &c;
-  return nullptr;
-}
-
-void WindowSystem::dispatch(const std::string& window, Action action) {
-  std::string outer = current_;
-  current_ = window;
-  struct Restore {
-    std::string& slot;
-    std::string value;
-    ~Restore() { slot = value; }
-  } restore{current_, outer};
-  if (handler_) handler_(action);
-}
 
 WindowSpec mainWindowSpec(const engine::AppState& state, const tables::DateTime& now) {
   WindowSpec w;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/app_state.h"
-#include "engine/shell.h"
+#include "engine/user_side.h"
 
 namespace shell {
 

@@ -44,7 +44,7 @@ class ExtractionTest : public ::testing::Test {
   ExtractionTest() {
     rig.state.DBNAM1 = "bract3";
     rig.state.DBNAM2 = "dact3249";
-    rig.shell.onEdit = [this](const std::string& cmd) {
+    rig.user.onEdit = [this](const std::string& cmd) {
       auto file = rig.store.resolve("Clawsect.prn");
       if (cmd == kFirstEdit) {
         firstShown = readBytes(file);
@@ -176,7 +176,7 @@ TEST_F(ExtractionTest, BothVersionsToTheByteAndTheUsersEditReachesTheFinalVersio
   std::string first = reportFile(firstLines), last = finalShown;
   EXPECT_EQ(rig.console.bytes(), "\r\n\x12" + first.substr(0, first.size() - 1) + "\r\n\x12" +
                                      last.substr(0, last.size() - 1));
-  EXPECT_EQ(rig.shell.log, (std::vector<std::string>{"edit " + kFirstEdit, "edit " + kFinalEdit, kSaved}));
+  EXPECT_EQ(rig.user.log, (std::vector<std::string>{"edit " + kFirstEdit, "edit " + kFinalEdit, kSaved}));
   EXPECT_EQ(rig.state.SRNAME, "");
   EXPECT_EQ(rig.state.dateOrder, engine::DateOrder::DayFirst);
 }
@@ -354,11 +354,11 @@ class VanishingConsole : public engine::ConsoleSink {
 TEST_F(ExtractionTest, AReportRemovedWhileTheFinalVersionIsWrittenIsSavedWholeAllTheSame) {
   laws({"murder"}, {"x"});
   VanishingConsole console(rig.dir / "Clawsect.prn");
-  engine::Comparison engine(rig.store, rig.state, rig.shell, console, rig.clock);
+  engine::Comparison engine(rig.store, rig.state, rig.user, console, rig.clock);
   writeLayoutB(rig.store, "temp4", searchList("IPC-1:murder", "BNS-1:x"));
   rig.state.SRNAME = "IPC-1:murder";
   engine.CLAWEXTRACT();
-  EXPECT_EQ(rig.shell.log, (std::vector<std::string>{"edit " + kFirstEdit, "edit " + kFinalEdit, kSaved}));
+  EXPECT_EQ(rig.user.log, (std::vector<std::string>{"edit " + kFirstEdit, "edit " + kFinalEdit, kSaved}));
   EXPECT_EQ(readBytes(rig.dir / "Clawsect.prn"), finalShown);
   EXPECT_EQ(rig.state.SRNAME, "");
 }
@@ -396,10 +396,10 @@ TEST_F(ExtractionTest, AFailedReportWriteIsAWriteErrorAndLeavesTheLastWholeRepor
       before = readBytes(rig.dir / "Clawsect.prn");
       ASSERT_EQ(before, finalShown);
     }
-    rig.shell.log.clear();
+    rig.user.log.clear();
     firstShown.clear();
     FillingConsole console(c.marker);
-    engine::Comparison engine(rig.store, rig.state, rig.shell, console, rig.clock);
+    engine::Comparison engine(rig.store, rig.state, rig.user, console, rig.clock);
     writeLayoutB(rig.store, "temp4", searchList("IPC-1:murder", "BNS-1:x"));
     rig.state.SRNAME = "IPC-1:murder";
     const tables::FatalError e = tabletest::failureOf([&] { engine.CLAWEXTRACT(); });
@@ -410,10 +410,10 @@ TEST_F(ExtractionTest, AFailedReportWriteIsAWriteErrorAndLeavesTheLastWholeRepor
     // The name holds the last whole version: the first version the editor showed, or the
     // earlier extraction's report; success is never shown.
     if (c.earlierReport) {
-      EXPECT_EQ(rig.shell.log, std::vector<std::string>{});
+      EXPECT_EQ(rig.user.log, std::vector<std::string>{});
       EXPECT_EQ(readBytes(rig.dir / "Clawsect.prn"), before);
     } else {
-      EXPECT_EQ(rig.shell.log, std::vector<std::string>{"edit " + kFirstEdit});
+      EXPECT_EQ(rig.user.log, std::vector<std::string>{"edit " + kFirstEdit});
       EXPECT_EQ(readBytes(rig.dir / "Clawsect.prn"), firstShown);
     }
     // Nothing of the failed version is left beside it.

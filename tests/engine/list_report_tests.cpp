@@ -21,7 +21,7 @@ class ListReportTest : public ::testing::Test {
     writeLayoutB(rig.store, "temp4",
                  {"", "Rubrics from :Indian Penal Code 1860", dots(36), "", "IPC-378:theft", "", "",
                   "Rubrics from :The Bharatiya Nyaya Sanhita 2023", dots(46), "", "BNS-303:theft", ""});
-    rig.shell.onEdit = [this](const std::string&) { shown = readBytes(rig.store.resolve("templist.txt")); };
+    rig.user.onEdit = [this](const std::string&) { shown = readBytes(rig.store.resolve("templist.txt")); };
   }
 };
 
@@ -58,7 +58,7 @@ TEST_F(ListReportTest, WritesShowsAndErasesTheReport) {
   });
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(rig.console.bytes(), expected.substr(0, expected.size() - 1));
-  EXPECT_EQ(rig.shell.log, std::vector<std::string>{"edit notepad \"templist.txt\""});
+  EXPECT_EQ(rig.user.log, std::vector<std::string>{"edit notepad \"templist.txt\""});
   EXPECT_FALSE(std::filesystem::exists(rig.dir / "templist.txt"));
   EXPECT_EQ(rig.state.dateOrder, engine::DateOrder::DayFirst);
   // temp4 stays in the slot at its end, so the button can be pressed again.

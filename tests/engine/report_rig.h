@@ -1,5 +1,5 @@
 #pragma once
-// A run of the reports with a shell double that records the exact editor command lines and
+// A run of the reports with a user-side double that records the exact editor command lines and
 // messages, a captured console and a fixed clock, in a fresh temporary directory.
 
 #include <functional>
@@ -11,7 +11,7 @@
 
 namespace reporttest {
 
-class RecordingShell : public engine::Shell {
+class RecordingUserSide : public engine::UserSide {
  public:
   std::vector<std::string> log;
   // Runs while the editor would show the file: the command line it was started with.
@@ -78,9 +78,9 @@ struct Rig {
   tables::FixedClock clock{testsupport::christmas()};
   tables::TableStore store{dir.path(), clock};
   engine::AppState state;
-  RecordingShell shell;
+  RecordingUserSide user;
   testsupport::CapturedConsole console;
-  engine::Comparison engine{store, state, shell, console, clock};
+  engine::Comparison engine{store, state, user, console, clock};
 
   Rig() { state.fourDigitYears = true; }
 };

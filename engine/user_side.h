@@ -1,6 +1,6 @@
 #pragma once
-// What the engine needs from the user side: the shell services, the progress screen and the
-// window procedures. Each call returns only when what it shows has been dismissed or closed.
+// The user side as the engine sees it, the engine's only way to the user: the window services,
+// the progress screen, the window procedures, and the console that reports are echoed on.
 
 #include <string>
 #include <string_view>
@@ -15,9 +15,11 @@ struct TypedText {
   bool held = true;
 };
 
-class Shell {
+// The window services, the progress screen and the window procedures. Each call returns only
+// when what it shows has been dismissed or closed.
+class UserSide {
  public:
-  virtual ~Shell() = default;
+  virtual ~UserSide() = default;
   virtual void HIDETHISWINDOW() = 0;
   virtual void SHOWTHISWINDOW() = 0;
   virtual void RELEASETHISWINDOW() = 0;
