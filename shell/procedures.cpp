@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "shell/error_log.h"
+#include "shell/window_layouts.h"
 #include "tables/failure.h"
 #include "tables/file_io.h"
 #include "tables/text.h"

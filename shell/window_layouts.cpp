@@ -1,4 +1,4 @@
-#include "shell/window_system.h"
+#include "shell/window_layouts.h"
 
 #include "tables/clock.h"
 

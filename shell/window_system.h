@@ -113,9 +113,4 @@ class WindowSystem {
   std::string current_;
 };
 
-// The three windows, defined with the values of the moment.
-WindowSpec mainWindowSpec(const engine::AppState& state, const tables::DateTime& now);
-WindowSpec sectionListWindowSpec(const engine::AppState& state, const tables::DateTime& now);
-WindowSpec resultsWindowSpec(const engine::AppState& state, const tables::DateTime& now);
-
 }  // namespace shell

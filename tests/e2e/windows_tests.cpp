@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/qt_text.h"
+#include "shell/window_layouts.h"
 #include "tests/e2e/qt_world.h"
 
 namespace e2e {
