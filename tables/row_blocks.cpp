@@ -1,29 +1,74 @@
 #include "tables/row_blocks.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <new>
 
 #include "tables/failure.h"
 #include "tables/file_io.h"
 
 namespace tables::detail {
 
-std::size_t defaultHeldBytes() {
-  // An eighth of the memory: a few tables held at once still leave the machine room.
-  static const std::size_t bytes = [] {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return kMinHeldBytes;
-    const auto eighth = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) / 8;
-    return static_cast<std::size_t>(std::clamp<unsigned long long>(eighth, kMinHeldBytes, SIZE_MAX));
-  }();
-  return bytes;
+BlockBuffer::BlockBuffer(std::size_t bytes) {
+  // Populated at once: the block is about to be filled whole, and one call costs less than a
+  // fault per page.
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  p_ = static_cast<char*>(p);
+  n_ = bytes;
 }
 
-void RowCache::bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, std::size_t maxHeld) {
+void BlockBuffer::reset() {
+  if (p_ != nullptr) ::munmap(p_, n_);
+  p_ = nullptr;
+  n_ = 0;
+}
+
+BlockBuffer BlockPool::take(RowCache& c, std::size_t bytes) {
+  while (held_ + bytes > bound_) {
+    RowCache* most = nullptr;
+    for (RowCache* k : caches_) {
+      if (k->blocksHeld() <= (k == &c ? 0u : 1u)) continue;
+      if (!most || k->heldBytes() > most->heldBytes() || (k == &c && k->heldBytes() == most->heldBytes())) most = k;
+    }
+    if (!most) break;
+    most->releaseLast();
+  }
+  held_ += bytes;
+  if (bytes == kBlockBytes && !free_.empty()) {
+    BlockBuffer b = std::move(free_.back());
+    free_.pop_back();
+    return b;
+  }
+  try {
+    return BlockBuffer(bytes);
+  } catch (...) {
+    held_ -= bytes;
+    throw;
+  }
+}
+
+void BlockPool::give(BlockBuffer b) {
+  held_ -= b.size();
+  if (b.size() == kBlockBytes) free_.push_back(std::move(b));
+}
+
+void BlockPool::trim() {
+  if (free_.size() * kBlockBytes > kReserveBytes) free_.resize(kReserveBytes / kBlockBytes);
+}
+
+RowCache::~RowCache() {
   clear();
+  if (pool_) pool_->leave(*this);
+}
+
+void RowCache::bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, bool onePass) {
+  clear();
+  if (pool_) pool_->leave(*this);
   pool_ = &pool;
+  pool.join(*this);
   fd_ = fd;
   file_ = file;
   l_ = l;
@@ -31,7 +76,7 @@ void RowCache::bind(BlockPool& pool, int fd, const std::string* file, const Layo
   shift_ = 0;
   while ((l->rowLen << (shift_ + 1)) <= kBlockBytes) ++shift_;
   perBlock_ = std::size_t{1} << shift_;
-  maxHeld_ = maxHeld;
+  onePass_ = onePass;
 }
 
 void RowCache::clear() {
@@ -47,21 +92,18 @@ void RowCache::forgetFrom(std::int64_t r) {
   blocks_.resize(b + 1);
 }
 
-// Room for block b. Over the limit the last block held goes, one at a time: tables are
-// searched from their first row on, so the front stays and a search again from the top
-// reads again only what lies beyond it.
+// Room for block b, which the pool makes under the store's bound.
 void RowCache::allocate(std::size_t b) {
-  const std::size_t limit = std::max(maxHeld_, blockBytes());
-  while (!held_.empty() && (held_.size() + 1) * blockBytes() > limit) release(*held_.rbegin());
-  // Rows wider than a pooled buffer get a block of their own.
-  blocks_[b].bytes = blockBytes() <= kBlockBytes ? pool_->take() : std::make_unique_for_overwrite<char[]>(blockBytes());
+  if (onePass_)
+    while (!held_.empty()) release(*held_.rbegin());
+  blocks_[b].bytes = pool_->take(*this, bufferBytes());
   blocks_[b].valid = 0;
   held_.insert(b);
 }
 
 void RowCache::release(std::size_t j) {
   if (!blocks_[j].bytes) return;
-  if (blockBytes() <= kBlockBytes) pool_->give(std::move(blocks_[j].bytes));
+  pool_->give(std::move(blocks_[j].bytes));
   blocks_[j] = Block{};
   held_.erase(j);
 }

@@ -1,12 +1,11 @@
 #pragma once
 // The rows of open tables in memory, for the store alone: blocks of whole rows read with pread,
-// the pool their buffers come from, and how much of its rows one open table may hold.
+// the pool their buffers come from, and the one bound on what the tables of a store hold.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,33 +17,74 @@ namespace tables::detail {
 
 // Rows are read in blocks of about this size.
 constexpr std::size_t kBlockBytes = 64 * 1024;
-// Free blocks kept for reuse between tables, at the least.
-constexpr std::size_t kPooledBytes = 16 * 1024 * 1024;
-// An open table holds at least this much of its rows, however small the machine.
-constexpr std::size_t kMinHeldBytes = 16 * 1024 * 1024;
+// How much of their rows the open and kept tables of one store hold together, by default,
+// whatever the machine. The page cache holds the files anyway, and reading its pages again
+// costs no more than keeping a copy of them in fresh memory: a larger bound measured slower.
+constexpr std::size_t kHeldBytes = 16 * 1024 * 1024;
+// Free blocks kept for the next tables once tables close; the rest go back to the system.
+constexpr std::size_t kReserveBytes = 4 * 1024 * 1024;
 
-// An eighth of the machine's memory, and no less than kMinHeldBytes.
-std::size_t defaultHeldBytes();
-
-// Buffers for row blocks, handed from table to table within one store: fresh memory costs a
-// page fault per page, and a table may be opened again for every row it is read at. It keeps
-// as many as one table may hold, so that the next large table reuses the last one's.
-class BlockPool {
+// The memory of one block, mapped from the system and unmapped when it goes: freed heap
+// memory of this size would stay with the process.
+class BlockBuffer {
  public:
-  explicit BlockPool(std::size_t keptBytes) : keep_(std::max(keptBytes, kPooledBytes) / kBlockBytes) {}
-  std::unique_ptr<char[]> take() {
-    if (free_.empty()) return std::make_unique_for_overwrite<char[]>(kBlockBytes);
-    std::unique_ptr<char[]> b = std::move(free_.back());
-    free_.pop_back();
-    return b;
+  BlockBuffer() = default;
+  // Throws std::bad_alloc when the system gives no memory.
+  explicit BlockBuffer(std::size_t bytes);
+  ~BlockBuffer() { reset(); }
+  BlockBuffer(BlockBuffer&& o) noexcept : p_(std::exchange(o.p_, nullptr)), n_(std::exchange(o.n_, 0)) {}
+  BlockBuffer& operator=(BlockBuffer&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+      n_ = std::exchange(o.n_, 0);
+    }
+    return *this;
   }
-  void give(std::unique_ptr<char[]> b) {
-    if (free_.size() < keep_) free_.push_back(std::move(b));
-  }
+  BlockBuffer(const BlockBuffer&) = delete;
+  BlockBuffer& operator=(const BlockBuffer&) = delete;
+
+  char* get() const { return p_; }
+  std::size_t size() const { return n_; }
+  char& operator[](std::size_t i) const { return p_[i]; }
+  explicit operator bool() const { return p_ != nullptr; }
+  void reset();
 
  private:
-  std::size_t keep_;
-  std::vector<std::unique_ptr<char[]>> free_;
+  char* p_ = nullptr;
+  std::size_t n_ = 0;
+};
+
+class RowCache;
+
+// The blocks of every table of one store, open or kept, under one bound. A table that needs a
+// block past the bound takes it from the table that holds the most, itself included, which
+// gives up its last block: tables are searched from their first row on, so the fronts stay
+// and a search again from the top reads again only what lies beyond. No row still being read
+// in place loses its block: the table asking reads none while it asks, and the others give up
+// blocks only while they hold more than one. Freed blocks are reused by the next table, fresh
+// memory costing a page fault per page; what the tables no longer need beyond a small reserve
+// goes back to the system when the store closes its tables or a procedure begins.
+class BlockPool {
+ public:
+  explicit BlockPool(std::size_t boundBytes) : bound_(boundBytes) {}
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+
+  void join(RowCache& c) { caches_.push_back(&c); }
+  void leave(RowCache& c) { std::erase(caches_, &c); }
+  // A block of `bytes` for c, room made for it under the bound first.
+  BlockBuffer take(RowCache& c, std::size_t bytes);
+  void give(BlockBuffer b);
+  // Gives the free blocks beyond the reserve back to the system. Between the store's trims the
+  // free blocks are reused: no more is ever mapped than the tables held at once.
+  void trim();
+
+ private:
+  std::size_t bound_;
+  std::size_t held_ = 0;  // bytes in the tables' blocks
+  std::vector<BlockBuffer> free_;
+  std::vector<RowCache*> caches_;
 };
 
 // The rows of one open table, as read from its file and as our own writes left them: blocks of
@@ -57,13 +97,18 @@ class BlockPool {
 class RowCache {
  public:
   RowCache() = default;
-  ~RowCache() { clear(); }
+  ~RowCache();
   RowCache(const RowCache&) = delete;
   RowCache& operator=(const RowCache&) = delete;
 
-  // maxHeld 0: one block at a time, for a single pass.
-  void bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, std::size_t maxHeld);
+  // onePass: one block at a time, for a single pass over the rows.
+  void bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, bool onePass);
   void clear();
+
+  // For the pool: the bytes of the blocks held, and giving up the last of them.
+  std::size_t heldBytes() const { return held_.size() * bufferBytes(); }
+  std::size_t blocksHeld() const { return held_.size(); }
+  void releaseLast() { release(*held_.rbegin()); }
 
   // The bytes of row r (1-based, r <= rows); valid until the next call.
   const char* row(std::int64_t r, std::int64_t rows) {
@@ -98,7 +143,7 @@ class RowCache {
 
  private:
   struct Block {
-    std::unique_ptr<char[]> bytes;
+    BlockBuffer bytes;
     std::size_t valid = 0;  // rows held, from the block's first
   };
 
@@ -107,6 +152,8 @@ class RowCache {
     return {z >> shift_, z & (perBlock_ - 1)};
   }
   std::size_t blockBytes() const { return perBlock_ * l_->rowLen; }
+  // Rows wider than a block get a buffer of their own size.
+  std::size_t bufferBytes() const { return std::max(blockBytes(), kBlockBytes); }
 
   void allocate(std::size_t b);
   void release(std::size_t j);
@@ -118,7 +165,7 @@ class RowCache {
   const Layout* l_ = nullptr;
   unsigned shift_ = 0;
   std::size_t perBlock_ = 1;
-  std::size_t maxHeld_ = 0;
+  bool onePass_ = false;
   std::vector<Block> blocks_;
   std::set<std::size_t> held_;  // blocks that hold bytes, in row order
 };

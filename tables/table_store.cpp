@@ -213,7 +213,6 @@ struct SourceTable {
 struct TableStore::Impl {
   std::filesystem::path workdir;
   const Clock& clock;
-  std::size_t rowBytesHeld;  // per open table
   BlockPool pool;  // before every table, which hands its blocks back to it
   std::unique_ptr<OpenTable> slot;
   // Lower-cased relative name -> the name found on disk; a hit is checked by using it.
@@ -222,7 +221,7 @@ struct TableStore::Impl {
   Fd workdirLock;       // the working directory, flocked while this store holds it
 
   Impl(std::filesystem::path w, const Clock& c, std::size_t held)
-      : workdir(std::move(w)), clock(c), rowBytesHeld(held), pool(held) {}
+      : workdir(std::move(w)), clock(c), pool(held) {}
 
   std::filesystem::path full(const std::string& rel) const { return workdir / rel; }
 
@@ -451,7 +450,7 @@ struct TableStore::Impl {
 TableStore::TableStore(std::filesystem::path workdir, const Clock& clock, std::size_t rowBytesHeld)
     : impl_(std::make_unique<Impl>(std::move(workdir), clock, rowBytesHeld)) {}
 
-std::size_t TableStore::defaultRowBytesHeld() { return defaultHeldBytes(); }
+std::size_t TableStore::defaultRowBytesHeld() { return kHeldBytes; }
 
 TableStore::~TableStore() {
   try {
@@ -482,7 +481,7 @@ void TableStore::USETABLE(std::string_view name) {
   t->dev = o->dev;
   t->ino = o->ino;
   t->cur = 1;
-  t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout, impl_->rowBytesHeld);  // the table no longer moves
+  t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout, false);  // the table no longer moves
   impl_->slot = std::move(t);
 }
 
@@ -696,7 +695,7 @@ void TableStore::APPENDFROMTABLE(std::string_view name, Condition condition) {
   }
   if (pairs.empty()) return;
   RowCache reader;
-  reader.bind(impl_->pool, src->fd.get(), &src->file, &src->layout, 0);
+  reader.bind(impl_->pool, src->fd.get(), &src->file, &src->layout, true);
   std::int64_t r = 1;
   t.appendRows([&](char* row) {
     for (; r <= src->rows; ++r) {
@@ -758,7 +757,10 @@ void TableStore::IMPORTTEXTLINES(std::string_view name) {
 void TableStore::CLOSEALLTABLES() {
   struct Release {
     Impl& impl;
-    ~Release() { impl.releaseKept(); }
+    ~Release() {
+      impl.releaseKept();
+      impl.pool.trim();
+    }
   } release{*impl_};
   impl_->closeSlot();
 }
@@ -769,6 +771,7 @@ void TableStore::beginProcedure() {
     t->cache.clear();
     t->carriedOver = true;
   }
+  impl_->pool.trim();
 }
 
 bool TableStore::claimWorkdir() {
