@@ -11,22 +11,45 @@
 
 namespace tables::detail {
 
-BlockBuffer::BlockBuffer(std::size_t bytes) {
-  // Populated at once: the block is about to be filled whole, and one call costs less than a
-  // fault per page.
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+namespace {
+
+// Places are given back in stretches of this size, the size of a huge page where the system
+// backs the mapping with them.
+constexpr std::size_t kStretchBytes = 2 * 1024 * 1024;
+constexpr std::size_t kPlacesPerStretch = kStretchBytes / kBlockBytes;
+// Room in the mapping for the blocks asked for past the bound: one for each table at most.
+constexpr std::size_t kSpareBytes = 8 * kBlockBytes;
+// A bound larger than this is held partly in blocks mapped on their own.
+constexpr std::size_t kLargestArena = 256 * 1024 * 1024;
+
+char* mapBlock(std::size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  p_ = static_cast<char*>(p);
-  n_ = bytes;
+  return static_cast<char*>(p);
 }
 
-void BlockBuffer::reset() {
-  if (p_ != nullptr) ::munmap(p_, n_);
-  p_ = nullptr;
-  n_ = 0;
+}  // namespace
+
+BlockPool::BlockPool(std::size_t boundBytes) : bound_(boundBytes) {
+  const std::size_t want = std::min(boundBytes, kLargestArena) + kSpareBytes;
+  const std::size_t bytes = (want + kStretchBytes - 1) / kStretchBytes * kStretchBytes;
+  // Reserved only: pages are faulted in as blocks are filled.
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return;  // every block is then mapped on its own
+  arena_ = static_cast<char*>(p);
+#ifdef MADV_HUGEPAGE
+  ::madvise(arena_, bytes, MADV_HUGEPAGE);  // fewer faults; without it, pages as usual
+#endif
+  places_ = bytes / kBlockBytes;
+  for (std::size_t i = 0; i < places_; ++i) free_.insert(free_.end(), i);
+  touched_.assign(places_ / kPlacesPerStretch, false);
 }
 
-BlockBuffer BlockPool::take(RowCache& c, std::size_t bytes) {
+BlockPool::~BlockPool() {
+  if (arena_) ::munmap(arena_, places_ * kBlockBytes);
+}
+
+char* BlockPool::take(RowCache& c, std::size_t bytes) {
   while (held_ + bytes > bound_) {
     RowCache* most = nullptr;
     for (RowCache* k : caches_) {
@@ -36,27 +59,41 @@ BlockBuffer BlockPool::take(RowCache& c, std::size_t bytes) {
     if (!most) break;
     most->releaseLast();
   }
-  held_ += bytes;
+  char* block = nullptr;
   if (bytes == kBlockBytes && !free_.empty()) {
-    BlockBuffer b = std::move(free_.back());
-    free_.pop_back();
-    return b;
+    const std::size_t place = *free_.begin();
+    free_.erase(free_.begin());
+    touched_[place / kPlacesPerStretch] = true;
+    block = arena_ + place * kBlockBytes;
+  } else {
+    block = mapBlock(bytes);
   }
-  try {
-    return BlockBuffer(bytes);
-  } catch (...) {
-    held_ -= bytes;
-    throw;
-  }
+  held_ += bytes;
+  return block;
 }
 
-void BlockPool::give(BlockBuffer b) {
-  held_ -= b.size();
-  if (b.size() == kBlockBytes) free_.push_back(std::move(b));
+void BlockPool::give(char* block, std::size_t bytes) {
+  held_ -= bytes;
+  if (arena_ && block >= arena_ && block < arena_ + places_ * kBlockBytes)
+    free_.insert(static_cast<std::size_t>(block - arena_) / kBlockBytes);
+  else
+    ::munmap(block, bytes);
 }
 
 void BlockPool::trim() {
-  if (free_.size() * kBlockBytes > kReserveBytes) free_.resize(kReserveBytes / kBlockBytes);
+  // Free places that still hold pages, from the top: the highest go back first, whole
+  // stretches at a time, while more than the reserve would stay.
+  std::vector<std::size_t> freeIn(touched_.size(), 0);
+  for (std::size_t place : free_) ++freeIn[place / kPlacesPerStretch];
+  std::size_t kept = 0;
+  for (std::size_t s = 0; s < touched_.size(); ++s)
+    if (touched_[s]) kept += freeIn[s] * kBlockBytes;
+  for (std::size_t s = touched_.size(); s-- > 0 && kept > kReserveBytes;) {
+    if (!touched_[s] || freeIn[s] != kPlacesPerStretch) continue;
+    ::madvise(arena_ + s * kStretchBytes, kStretchBytes, MADV_DONTNEED);
+    touched_[s] = false;
+    kept -= kStretchBytes;
+  }
 }
 
 RowCache::~RowCache() {
@@ -103,7 +140,7 @@ void RowCache::allocate(std::size_t b) {
 
 void RowCache::release(std::size_t j) {
   if (!blocks_[j].bytes) return;
-  pool_->give(std::move(blocks_[j].bytes));
+  pool_->give(blocks_[j].bytes, bufferBytes());
   blocks_[j] = Block{};
   held_.erase(j);
 }
@@ -116,11 +153,11 @@ const char* RowCache::load(std::size_t b, std::int64_t rows) {
   const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock_), rows - first + 1));
   const std::size_t n = want * l_->rowLen;
   k.valid = 0;
-  ssize_t got = preadFull(fd_, k.bytes.get(), n, l_->headerLen + static_cast<std::uint64_t>(first - 1) * l_->rowLen);
+  ssize_t got = preadFull(fd_, k.bytes, n, l_->headerLen + static_cast<std::uint64_t>(first - 1) * l_->rowLen);
   if (got < 0) throw failures::readError(*file_, osErr());
   if (static_cast<std::size_t>(got) < n) throw failures::readError(*file_, 0);
   k.valid = want;
-  return k.bytes.get();
+  return k.bytes;
 }
 
 }  // namespace tables::detail

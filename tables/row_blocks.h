@@ -24,37 +24,6 @@ constexpr std::size_t kHeldBytes = 16 * 1024 * 1024;
 // Free blocks kept for the next tables once tables close; the rest go back to the system.
 constexpr std::size_t kReserveBytes = 4 * 1024 * 1024;
 
-// The memory of one block, mapped from the system and unmapped when it goes: freed heap
-// memory of this size would stay with the process.
-class BlockBuffer {
- public:
-  BlockBuffer() = default;
-  // Throws std::bad_alloc when the system gives no memory.
-  explicit BlockBuffer(std::size_t bytes);
-  ~BlockBuffer() { reset(); }
-  BlockBuffer(BlockBuffer&& o) noexcept : p_(std::exchange(o.p_, nullptr)), n_(std::exchange(o.n_, 0)) {}
-  BlockBuffer& operator=(BlockBuffer&& o) noexcept {
-    if (this != &o) {
-      reset();
-      p_ = std::exchange(o.p_, nullptr);
-      n_ = std::exchange(o.n_, 0);
-    }
-    return *this;
-  }
-  BlockBuffer(const BlockBuffer&) = delete;
-  BlockBuffer& operator=(const BlockBuffer&) = delete;
-
-  char* get() const { return p_; }
-  std::size_t size() const { return n_; }
-  char& operator[](std::size_t i) const { return p_[i]; }
-  explicit operator bool() const { return p_ != nullptr; }
-  void reset();
-
- private:
-  char* p_ = nullptr;
-  std::size_t n_ = 0;
-};
-
 class RowCache;
 
 // The blocks of every table of one store, open or kept, under one bound. A table that needs a
@@ -62,28 +31,36 @@ class RowCache;
 // gives up its last block: tables are searched from their first row on, so the fronts stay
 // and a search again from the top reads again only what lies beyond. No row still being read
 // in place loses its block: the table asking reads none while it asks, and the others give up
-// blocks only while they hold more than one. Freed blocks are reused by the next table, fresh
-// memory costing a page fault per page; what the tables no longer need beyond a small reserve
-// goes back to the system when the store closes its tables or a procedure begins.
+// blocks only while they hold more than one.
+//
+// Blocks lie in one mapping of the bound's size, lowest free place first, so that the free
+// ones beyond a small reserve go back to the system in a few calls when the store closes its
+// tables or a procedure begins: unmapping block by block, and faulting fresh pages in again,
+// costs more than reading the rows again. Blocks wider than a place, and blocks asked for past
+// the bound when nothing can be given up, are mapped on their own.
 class BlockPool {
  public:
-  explicit BlockPool(std::size_t boundBytes) : bound_(boundBytes) {}
+  explicit BlockPool(std::size_t boundBytes);
+  ~BlockPool();
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
 
   void join(RowCache& c) { caches_.push_back(&c); }
   void leave(RowCache& c) { std::erase(caches_, &c); }
-  // A block of `bytes` for c, room made for it under the bound first.
-  BlockBuffer take(RowCache& c, std::size_t bytes);
-  void give(BlockBuffer b);
-  // Gives the free blocks beyond the reserve back to the system. Between the store's trims the
-  // free blocks are reused: no more is ever mapped than the tables held at once.
+  // A block of `bytes` for c, room made for it under the bound first. Throws std::bad_alloc
+  // when the system gives no memory.
+  char* take(RowCache& c, std::size_t bytes);
+  void give(char* block, std::size_t bytes);
+  // Gives the free places beyond the reserve back to the system.
   void trim();
 
  private:
   std::size_t bound_;
   std::size_t held_ = 0;  // bytes in the tables' blocks
-  std::vector<BlockBuffer> free_;
+  char* arena_ = nullptr;
+  std::size_t places_ = 0;      // of kBlockBytes each
+  std::set<std::size_t> free_;  // free places, lowest first
+  std::vector<bool> touched_;   // per stretch of places: faulted in since it was last given back
   std::vector<RowCache*> caches_;
 };
 
@@ -113,7 +90,7 @@ class RowCache {
   // The bytes of row r (1-based, r <= rows); valid until the next call.
   const char* row(std::int64_t r, std::int64_t rows) {
     const auto [b, i] = place(r);
-    if (b < blocks_.size() && i < blocks_[b].valid) return blocks_[b].bytes.get() + i * l_->rowLen;
+    if (b < blocks_.size() && i < blocks_[b].valid) return blocks_[b].bytes + i * l_->rowLen;
     return load(b, rows) + i * l_->rowLen;
   }
 
@@ -131,7 +108,7 @@ class RowCache {
       allocate(b);
     }
     if (i > k.valid) return;
-    std::memcpy(k.bytes.get() + i * l_->rowLen, bytes, l_->rowLen);
+    std::memcpy(k.bytes + i * l_->rowLen, bytes, l_->rowLen);
     if (i == k.valid) ++k.valid;
   }
   void wroteMark(std::int64_t r, char mark) {
@@ -143,7 +120,7 @@ class RowCache {
 
  private:
   struct Block {
-    BlockBuffer bytes;
+    char* bytes = nullptr;
     std::size_t valid = 0;  // rows held, from the block's first
   };
 
