@@ -33,10 +33,16 @@ char* mapBlock(std::size_t bytes) {
 BlockPool::BlockPool(std::size_t boundBytes) : bound_(boundBytes) {
   const std::size_t want = std::min(boundBytes, kLargestArena) + kSpareBytes;
   const std::size_t bytes = (want + kStretchBytes - 1) / kStretchBytes * kStretchBytes;
-  // Reserved only: pages are faulted in as blocks are filled.
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // Reserved only: pages are faulted in as blocks are filled. The stretches start on a huge
+  // page's boundary, so that giving one back splits none.
+  void* p = ::mmap(nullptr, bytes + kStretchBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
   if (p == MAP_FAILED) return;  // every block is then mapped on its own
-  arena_ = static_cast<char*>(p);
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const std::size_t head = (kStretchBytes - at % kStretchBytes) % kStretchBytes;
+  if (head != 0) ::munmap(p, head);
+  ::munmap(static_cast<char*>(p) + head + bytes, kStretchBytes - head);
+  arena_ = static_cast<char*>(p) + head;
 #ifdef MADV_HUGEPAGE
   ::madvise(arena_, bytes, MADV_HUGEPAGE);  // fewer faults; without it, pages as usual
 #endif

@@ -36,8 +36,9 @@ class RowCache;
 // Blocks lie in one mapping of the bound's size, lowest free place first, so that the free
 // ones beyond a small reserve go back to the system in a few calls when the store closes its
 // tables or a procedure begins: unmapping block by block, and faulting fresh pages in again,
-// costs more than reading the rows again. Blocks wider than a place, and blocks asked for past
-// the bound when nothing can be given up, are mapped on their own.
+// costs more than reading the rows again. Blocks wider than a place, and blocks asked for
+// once the mapping is full (past the bound, when no table can give one up), are mapped on
+// their own.
 class BlockPool {
  public:
   explicit BlockPool(std::size_t boundBytes);
