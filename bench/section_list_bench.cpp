@@ -2,6 +2,7 @@
 // pair of about 20,000 lines and 1,000 sections per act, generated acts from 25,000 to 400,000
 // lines (the time should grow with the act, not its square), and the real pairs when they are
 // at hand in ../shared/lawdata (copied into a scratch directory first; never written there).
+// Each reports the peak resident memory of its runs (peak_MB) beside the time.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 using benchsupport::NullConsole;
+using benchsupport::numberedAct;
 using benchsupport::QuietUserSide;
+using benchsupport::writeLawTable;
 using testsupport::TempDir;
 
 const tables::FixedClock kClock{{2025, 12, 25, 10, 11, 12}};
@@ -65,17 +68,6 @@ std::vector<std::string> generatedAct(int sections, int lines, unsigned seed) {
   return act;
 }
 
-void writeLawTable(tables::TableStore& store, const std::string& name, const std::vector<std::string>& lines) {
-  store.MAKETABLE(name, {{"SYMPTOMS", 'C', 254, 0}, {"ORGAN", 'C', 100, 0}});
-  store.USETABLE(name);
-  for (const auto& line : lines) {
-    store.APPENDROW();
-    store.WRITEFIELD("SYMPTOMS", line);
-    store.WRITEFIELD("ORGAN", "Generated Act");
-  }
-  store.CLOSEALLTABLES();
-}
-
 // The rows of each act's block in barsymdb: entries beyond the title rows.
 void countEntries(tables::TableStore& store, const engine::AppState& state, benchmark::State& bs) {
   long oldEntries = 0, newEntries = 0;
@@ -98,10 +90,12 @@ void runPair(benchmark::State& bs, const fs::path& dir, Selector select) {
   QuietUserSide user;
   NullConsole console;
   engine::Comparison engine(store, state, user, console, kClock);
+  benchsupport::resetPeakResident();
   for (auto _ : bs) {
     (engine.*select)();
     store.CLOSEALLTABLES();
   }
+  bs.counters["peak_MB"] = benchsupport::peakResidentMB();
   if (!user.lastMessage.empty()) {
     bs.SkipWithError(user.lastMessage.c_str());
     return;
@@ -119,32 +113,6 @@ void BM_GeneratedPair(benchmark::State& bs) {
   runPair(bs, dir.path(), &engine::Comparison::IPCBNS);
 }
 BENCHMARK(BM_GeneratedPair)->Unit(benchmark::kMillisecond);
-
-// An act of the given length in the real layout: a section heading every 10 lines, numbered
-// as the acts number them, and lines of body text between.
-std::vector<std::string> numberedAct(int lines, unsigned seed) {
-  static const char* kBody[] = {
-      "shall be punished with imprisonment of either description for a term which may extend to",
-      "three years, or with fine, or with both, and the court may direct that the property be",
-      "(2) Nothing in this section applies to a person who acts in good faith in the course of his",
-      "(b) where the offence is committed in any place of worship or in any building used as a",
-      "Illustration.-A takes property belonging to Z out of Z's possession without his consent.",
-      "Explanation.-It is not necessary that the thing taken should be moved by the offender.",
-  };
-  std::mt19937 rng(seed);
-  std::vector<std::string> act;
-  act.reserve(static_cast<std::size_t>(lines));
-  for (int n = 0; n < lines; ++n) {
-    if (n % 10 != 0) {
-      act.push_back(kBody[rng() % std::size(kBody)]);
-      continue;
-    }
-    const int s = n / 10 + 1;
-    std::string number = std::to_string(s) + (s % 13 == 0 ? "A" : "");
-    act.push_back(number + ". Offence number " + std::to_string(s) + " in relation to property.-Whoever commits it");
-  }
-  return act;
-}
 
 void BM_ActSize(benchmark::State& bs) {
   TempDir dir;

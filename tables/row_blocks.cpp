@@ -1,29 +1,117 @@
 #include "tables/row_blocks.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <new>
 
 #include "tables/failure.h"
 #include "tables/file_io.h"
 
 namespace tables::detail {
 
-std::size_t defaultHeldBytes() {
-  // An eighth of the memory: a few tables held at once still leave the machine room.
-  static const std::size_t bytes = [] {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return kMinHeldBytes;
-    const auto eighth = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) / 8;
-    return static_cast<std::size_t>(std::clamp<unsigned long long>(eighth, kMinHeldBytes, SIZE_MAX));
-  }();
-  return bytes;
+namespace {
+
+// Places are given back in stretches of this size, the size of a huge page where the system
+// backs the mapping with them.
+constexpr std::size_t kStretchBytes = 2 * 1024 * 1024;
+constexpr std::size_t kPlacesPerStretch = kStretchBytes / kBlockBytes;
+// Room in the mapping for the blocks asked for past the bound: one for each table at most.
+constexpr std::size_t kSpareBytes = 8 * kBlockBytes;
+// A bound larger than this is held partly in blocks mapped on their own.
+constexpr std::size_t kLargestArena = 256 * 1024 * 1024;
+
+char* mapBlock(std::size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<char*>(p);
 }
 
-void RowCache::bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, std::size_t maxHeld) {
+}  // namespace
+
+BlockPool::BlockPool(std::size_t boundBytes) : bound_(boundBytes) {
+  const std::size_t want = std::min(boundBytes, kLargestArena) + kSpareBytes;
+  const std::size_t bytes = (want + kStretchBytes - 1) / kStretchBytes * kStretchBytes;
+  // Reserved only: pages are faulted in as blocks are filled. The stretches start on a huge
+  // page's boundary, so that giving one back splits none.
+  void* p = ::mmap(nullptr, bytes + kStretchBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+  if (p == MAP_FAILED) return;  // every block is then mapped on its own
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const std::size_t head = (kStretchBytes - at % kStretchBytes) % kStretchBytes;
+  if (head != 0) ::munmap(p, head);
+  ::munmap(static_cast<char*>(p) + head + bytes, kStretchBytes - head);
+  arena_ = static_cast<char*>(p) + head;
+#ifdef MADV_HUGEPAGE
+  ::madvise(arena_, bytes, MADV_HUGEPAGE);  // fewer faults; without it, pages as usual
+#endif
+  places_ = bytes / kBlockBytes;
+  for (std::size_t i = 0; i < places_; ++i) free_.insert(free_.end(), i);
+  touched_.assign(places_ / kPlacesPerStretch, false);
+}
+
+BlockPool::~BlockPool() {
+  if (arena_) ::munmap(arena_, places_ * kBlockBytes);
+}
+
+char* BlockPool::take(RowCache& c, std::size_t bytes) {
+  while (held_ + bytes > bound_) {
+    RowCache* most = nullptr;
+    for (RowCache* k : caches_) {
+      if (k->blocksHeld() <= (k == &c ? 0u : 1u)) continue;
+      if (!most || k->heldBytes() > most->heldBytes() || (k == &c && k->heldBytes() == most->heldBytes())) most = k;
+    }
+    if (!most) break;
+    most->releaseLast();
+  }
+  char* block = nullptr;
+  if (bytes == kBlockBytes && !free_.empty()) {
+    const std::size_t place = *free_.begin();
+    free_.erase(free_.begin());
+    touched_[place / kPlacesPerStretch] = true;
+    block = arena_ + place * kBlockBytes;
+  } else {
+    block = mapBlock(bytes);
+  }
+  held_ += bytes;
+  return block;
+}
+
+void BlockPool::give(char* block, std::size_t bytes) {
+  held_ -= bytes;
+  if (arena_ && block >= arena_ && block < arena_ + places_ * kBlockBytes)
+    free_.insert(static_cast<std::size_t>(block - arena_) / kBlockBytes);
+  else
+    ::munmap(block, bytes);
+}
+
+void BlockPool::trim() {
+  // Free places that still hold pages, from the top: the highest go back first, whole
+  // stretches at a time, while more than the reserve would stay.
+  std::vector<std::size_t> freeIn(touched_.size(), 0);
+  for (std::size_t place : free_) ++freeIn[place / kPlacesPerStretch];
+  std::size_t kept = 0;
+  for (std::size_t s = 0; s < touched_.size(); ++s)
+    if (touched_[s]) kept += freeIn[s] * kBlockBytes;
+  for (std::size_t s = touched_.size(); s-- > 0 && kept > kReserveBytes;) {
+    if (!touched_[s] || freeIn[s] != kPlacesPerStretch) continue;
+    ::madvise(arena_ + s * kStretchBytes, kStretchBytes, MADV_DONTNEED);
+    touched_[s] = false;
+    kept -= kStretchBytes;
+  }
+}
+
+RowCache::~RowCache() {
   clear();
+  if (pool_) pool_->leave(*this);
+}
+
+void RowCache::bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, bool onePass) {
+  clear();
+  if (pool_) pool_->leave(*this);
   pool_ = &pool;
+  pool.join(*this);
   fd_ = fd;
   file_ = file;
   l_ = l;
@@ -31,7 +119,7 @@ void RowCache::bind(BlockPool& pool, int fd, const std::string* file, const Layo
   shift_ = 0;
   while ((l->rowLen << (shift_ + 1)) <= kBlockBytes) ++shift_;
   perBlock_ = std::size_t{1} << shift_;
-  maxHeld_ = maxHeld;
+  onePass_ = onePass;
 }
 
 void RowCache::clear() {
@@ -47,21 +135,18 @@ void RowCache::forgetFrom(std::int64_t r) {
   blocks_.resize(b + 1);
 }
 
-// Room for block b. Over the limit the last block held goes, one at a time: tables are
-// searched from their first row on, so the front stays and a search again from the top
-// reads again only what lies beyond it.
+// Room for block b, which the pool makes under the store's bound.
 void RowCache::allocate(std::size_t b) {
-  const std::size_t limit = std::max(maxHeld_, blockBytes());
-  while (!held_.empty() && (held_.size() + 1) * blockBytes() > limit) release(*held_.rbegin());
-  // Rows wider than a pooled buffer get a block of their own.
-  blocks_[b].bytes = blockBytes() <= kBlockBytes ? pool_->take() : std::make_unique_for_overwrite<char[]>(blockBytes());
+  if (onePass_)
+    while (!held_.empty()) release(*held_.rbegin());
+  blocks_[b].bytes = pool_->take(*this, bufferBytes());
   blocks_[b].valid = 0;
   held_.insert(b);
 }
 
 void RowCache::release(std::size_t j) {
   if (!blocks_[j].bytes) return;
-  if (blockBytes() <= kBlockBytes) pool_->give(std::move(blocks_[j].bytes));
+  pool_->give(blocks_[j].bytes, bufferBytes());
   blocks_[j] = Block{};
   held_.erase(j);
 }
@@ -74,11 +159,11 @@ const char* RowCache::load(std::size_t b, std::int64_t rows) {
   const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock_), rows - first + 1));
   const std::size_t n = want * l_->rowLen;
   k.valid = 0;
-  ssize_t got = preadFull(fd_, k.bytes.get(), n, l_->headerLen + static_cast<std::uint64_t>(first - 1) * l_->rowLen);
+  ssize_t got = preadFull(fd_, k.bytes, n, l_->headerLen + static_cast<std::uint64_t>(first - 1) * l_->rowLen);
   if (got < 0) throw failures::readError(*file_, osErr());
   if (static_cast<std::size_t>(got) < n) throw failures::readError(*file_, 0);
   k.valid = want;
-  return k.bytes.get();
+  return k.bytes;
 }
 
 }  // namespace tables::detail

@@ -1,12 +1,11 @@
 #pragma once
 // The rows of open tables in memory, for the store alone: blocks of whole rows read with pread,
-// the pool their buffers come from, and how much of its rows one open table may hold.
+// the pool their buffers come from, and the one bound on what the tables of a store hold.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,33 +17,52 @@ namespace tables::detail {
 
 // Rows are read in blocks of about this size.
 constexpr std::size_t kBlockBytes = 64 * 1024;
-// Free blocks kept for reuse between tables, at the least.
-constexpr std::size_t kPooledBytes = 16 * 1024 * 1024;
-// An open table holds at least this much of its rows, however small the machine.
-constexpr std::size_t kMinHeldBytes = 16 * 1024 * 1024;
+// How much of their rows the open and kept tables of one store hold together, by default,
+// whatever the machine. The page cache holds the files anyway, and reading its pages again
+// costs no more than keeping a copy of them in fresh memory: a larger bound measured slower.
+constexpr std::size_t kHeldBytes = 16 * 1024 * 1024;
+// Free blocks kept for the next tables once tables close; the rest go back to the system.
+constexpr std::size_t kReserveBytes = 4 * 1024 * 1024;
 
-// An eighth of the machine's memory, and no less than kMinHeldBytes.
-std::size_t defaultHeldBytes();
+class RowCache;
 
-// Buffers for row blocks, handed from table to table within one store: fresh memory costs a
-// page fault per page, and a table may be opened again for every row it is read at. It keeps
-// as many as one table may hold, so that the next large table reuses the last one's.
+// The blocks of every table of one store, open or kept, under one bound. A table that needs a
+// block past the bound takes it from the table that holds the most, itself included, which
+// gives up its last block: tables are searched from their first row on, so the fronts stay
+// and a search again from the top reads again only what lies beyond. No row still being read
+// in place loses its block: the table asking reads none while it asks, and the others give up
+// blocks only while they hold more than one.
+//
+// Blocks lie in one mapping of the bound's size, lowest free place first, so that the free
+// ones beyond a small reserve go back to the system in a few calls when the store closes its
+// tables or a procedure begins: unmapping block by block, and faulting fresh pages in again,
+// costs more than reading the rows again. Blocks wider than a place, and blocks asked for
+// once the mapping is full (past the bound, when no table can give one up), are mapped on
+// their own.
 class BlockPool {
  public:
-  explicit BlockPool(std::size_t keptBytes) : keep_(std::max(keptBytes, kPooledBytes) / kBlockBytes) {}
-  std::unique_ptr<char[]> take() {
-    if (free_.empty()) return std::make_unique_for_overwrite<char[]>(kBlockBytes);
-    std::unique_ptr<char[]> b = std::move(free_.back());
-    free_.pop_back();
-    return b;
-  }
-  void give(std::unique_ptr<char[]> b) {
-    if (free_.size() < keep_) free_.push_back(std::move(b));
-  }
+  explicit BlockPool(std::size_t boundBytes);
+  ~BlockPool();
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+
+  void join(RowCache& c) { caches_.push_back(&c); }
+  void leave(RowCache& c) { std::erase(caches_, &c); }
+  // A block of `bytes` for c, room made for it under the bound first. Throws std::bad_alloc
+  // when the system gives no memory.
+  char* take(RowCache& c, std::size_t bytes);
+  void give(char* block, std::size_t bytes);
+  // Gives the free places beyond the reserve back to the system.
+  void trim();
 
  private:
-  std::size_t keep_;
-  std::vector<std::unique_ptr<char[]>> free_;
+  std::size_t bound_;
+  std::size_t held_ = 0;  // bytes in the tables' blocks
+  char* arena_ = nullptr;
+  std::size_t places_ = 0;      // of kBlockBytes each
+  std::set<std::size_t> free_;  // free places, lowest first
+  std::vector<bool> touched_;   // per stretch of places: faulted in since it was last given back
+  std::vector<RowCache*> caches_;
 };
 
 // The rows of one open table, as read from its file and as our own writes left them: blocks of
@@ -57,18 +75,23 @@ class BlockPool {
 class RowCache {
  public:
   RowCache() = default;
-  ~RowCache() { clear(); }
+  ~RowCache();
   RowCache(const RowCache&) = delete;
   RowCache& operator=(const RowCache&) = delete;
 
-  // maxHeld 0: one block at a time, for a single pass.
-  void bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, std::size_t maxHeld);
+  // onePass: one block at a time, for a single pass over the rows.
+  void bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, bool onePass);
   void clear();
+
+  // For the pool: the bytes of the blocks held, and giving up the last of them.
+  std::size_t heldBytes() const { return held_.size() * bufferBytes(); }
+  std::size_t blocksHeld() const { return held_.size(); }
+  void releaseLast() { release(*held_.rbegin()); }
 
   // The bytes of row r (1-based, r <= rows); valid until the next call.
   const char* row(std::int64_t r, std::int64_t rows) {
     const auto [b, i] = place(r);
-    if (b < blocks_.size() && i < blocks_[b].valid) return blocks_[b].bytes.get() + i * l_->rowLen;
+    if (b < blocks_.size() && i < blocks_[b].valid) return blocks_[b].bytes + i * l_->rowLen;
     return load(b, rows) + i * l_->rowLen;
   }
 
@@ -86,7 +109,7 @@ class RowCache {
       allocate(b);
     }
     if (i > k.valid) return;
-    std::memcpy(k.bytes.get() + i * l_->rowLen, bytes, l_->rowLen);
+    std::memcpy(k.bytes + i * l_->rowLen, bytes, l_->rowLen);
     if (i == k.valid) ++k.valid;
   }
   void wroteMark(std::int64_t r, char mark) {
@@ -98,7 +121,7 @@ class RowCache {
 
  private:
   struct Block {
-    std::unique_ptr<char[]> bytes;
+    char* bytes = nullptr;
     std::size_t valid = 0;  // rows held, from the block's first
   };
 
@@ -107,6 +130,8 @@ class RowCache {
     return {z >> shift_, z & (perBlock_ - 1)};
   }
   std::size_t blockBytes() const { return perBlock_ * l_->rowLen; }
+  // Rows wider than a block get a buffer of their own size.
+  std::size_t bufferBytes() const { return std::max(blockBytes(), kBlockBytes); }
 
   void allocate(std::size_t b);
   void release(std::size_t j);
@@ -118,7 +143,7 @@ class RowCache {
   const Layout* l_ = nullptr;
   unsigned shift_ = 0;
   std::size_t perBlock_ = 1;
-  std::size_t maxHeld_ = 0;
+  bool onePass_ = false;
   std::vector<Block> blocks_;
   std::set<std::size_t> held_;  // blocks that hold bytes, in row order
 };

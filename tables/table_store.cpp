@@ -213,7 +213,6 @@ struct SourceTable {
 struct TableStore::Impl {
   std::filesystem::path workdir;
   const Clock& clock;
-  std::size_t rowBytesHeld;  // per open table
   BlockPool pool;  // before every table, which hands its blocks back to it
   std::unique_ptr<OpenTable> slot;
   // Lower-cased relative name -> the name found on disk; a hit is checked by using it.
@@ -223,7 +222,7 @@ struct TableStore::Impl {
   Fd workdirName;       // the directory's name in the kernel's namespace, held with it
 
   Impl(std::filesystem::path w, const Clock& c, std::size_t held)
-      : workdir(std::move(w)), clock(c), rowBytesHeld(held), pool(held) {}
+      : workdir(std::move(w)), clock(c), pool(held) {}
 
   std::filesystem::path full(const std::string& rel) const { return workdir / rel; }
 
@@ -462,7 +461,7 @@ struct TableStore::Impl {
 TableStore::TableStore(std::filesystem::path workdir, const Clock& clock, std::size_t rowBytesHeld)
     : impl_(std::make_unique<Impl>(std::move(workdir), clock, rowBytesHeld)) {}
 
-std::size_t TableStore::defaultRowBytesHeld() { return defaultHeldBytes(); }
+std::size_t TableStore::defaultRowBytesHeld() { return kHeldBytes; }
 
 TableStore::~TableStore() {
   try {
@@ -493,7 +492,7 @@ void TableStore::USETABLE(std::string_view name) {
   t->dev = o->dev;
   t->ino = o->ino;
   t->cur = 1;
-  t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout, impl_->rowBytesHeld);  // the table no longer moves
+  t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout, false);  // the table no longer moves
   impl_->slot = std::move(t);
 }
 
@@ -707,7 +706,7 @@ void TableStore::APPENDFROMTABLE(std::string_view name, Condition condition) {
   }
   if (pairs.empty()) return;
   RowCache reader;
-  reader.bind(impl_->pool, src->fd.get(), &src->file, &src->layout, 0);
+  reader.bind(impl_->pool, src->fd.get(), &src->file, &src->layout, true);
   std::int64_t r = 1;
   t.appendRows([&](char* row) {
     for (; r <= src->rows; ++r) {
@@ -769,31 +768,35 @@ void TableStore::IMPORTTEXTLINES(std::string_view name) {
 void TableStore::CLOSEALLTABLES() {
   struct Release {
     Impl& impl;
-    ~Release() { impl.releaseKept(); }
+    ~Release() {
+      impl.releaseKept();
+      impl.pool.trim();
+    }
   } release{*impl_};
   impl_->closeSlot();
 }
 
 void TableStore::beginProcedure() {
   impl_->releaseKept();
-  OpenTable* t = impl_->slot.get();
-  if (!t) return;
-  // Our own change to the current row goes out first; then header, descriptors and row count
-  // are read again as a fresh open reads them, and the rows with them.
-  t->flush();
-  t->owned = false;
-  struct stat st;
-  if (::fstat(t->fd.get(), &st) != 0) throw failures::readError(t->file, osErr());
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  t->layout = readLayout(t->fd.get(), t->file, size, impl_->scratch);
-  t->rows = static_cast<std::int64_t>((size - t->layout.headerLen) / t->layout.rowLen);
-  t->fileBytes = size;
-  if (t->cur > t->rows) {
-    t->cur = t->rows + 1;
-    t->found = false;
+  if (OpenTable* t = impl_->slot.get()) {
+    // Our own change to the current row goes out first; then header, descriptors and row count
+    // are read again as a fresh open reads them, and the rows with them.
+    t->flush();
+    t->owned = false;
+    struct stat st;
+    if (::fstat(t->fd.get(), &st) != 0) throw failures::readError(t->file, osErr());
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    t->layout = readLayout(t->fd.get(), t->file, size, impl_->scratch);
+    t->rows = static_cast<std::int64_t>((size - t->layout.headerLen) / t->layout.rowLen);
+    t->fileBytes = size;
+    if (t->cur > t->rows) {
+      t->cur = t->rows + 1;
+      t->found = false;
+    }
+    t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout, false);
+    t->carriedOver = true;
   }
-  t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout, impl_->rowBytesHeld);
-  t->carriedOver = true;
+  impl_->pool.trim();
 }
 
 TableStore::Mark TableStore::claimWorkdir() {

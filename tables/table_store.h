@@ -49,10 +49,10 @@ using Condition = std::function<bool(const RowView&)>;
 
 class TableStore {
  public:
-  // rowBytesHeld: how much of its rows an open table keeps in memory after reading them;
-  // beyond it, reading the table again reads part of it from the file again.
+  // rowBytesHeld: how much of their rows the open and kept tables together keep in memory
+  // after reading them; beyond it, reading a table again reads part of it from the file again.
   TableStore(std::filesystem::path workdir, const Clock& clock, std::size_t rowBytesHeld = defaultRowBytesHeld());
-  // An eighth of the machine's memory, and no less than 16 MiB.
+  // 16 MiB, whatever the machine.
   static std::size_t defaultRowBytesHeld();
   ~TableStore();  // closes the slot as CLOSEALLTABLES does; never throws
   TableStore(const TableStore&) = delete;

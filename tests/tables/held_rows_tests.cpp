@@ -1,11 +1,12 @@
-// How much of an open table stays in memory once read. Another program writing into the
-// file behind our lock shows which rows a second search read from the file again.
+// How much of the open and kept tables stays in memory once read. Another program writing into
+// the file behind our lock shows which rows a second search read from the file again.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,15 +21,15 @@ constexpr int kWidth = 1000;
 constexpr std::size_t kRowLen = 1 + kWidth;
 
 // A table of `rows` rows whose one field reads "old", open in the slot.
-void makeOpenTable(tables::TableStore& store, int rows) {
-  store.MAKETABLE("big", {{"TEXT", 'C', kWidth}});
-  store.USETABLE("big");
+void makeOpenTable(tables::TableStore& store, int rows, const std::string& name = "big") {
+  store.MAKETABLE(name, {{"TEXT", 'C', kWidth}});
+  store.USETABLE(name);
   for (int i = 0; i < rows; ++i) {
     store.APPENDROW();
     store.WRITEFIELD("TEXT", "old");
   }
   store.CLOSEALLTABLES();
-  store.USETABLE("big");
+  store.USETABLE(name);
 }
 
 // Every row made to read "new" in the file itself, as another program would write it.
@@ -56,10 +57,9 @@ std::vector<std::string> searchAll(tables::TableStore& store) {
   return seen;
 }
 
-TEST(HeldRows, ATableAsLargeAsTheMachineAllowsIsReadOnce) {
-  // Larger than the 16 MiB every machine gets, so that the machine's memory sets the bound.
-  constexpr int kRows = 20000;
-  if (tables::TableStore::defaultRowBytesHeld() < kRows * kRowLen) GTEST_SKIP() << "too little memory";
+TEST(HeldRows, ATableWithinTheStoresBoundIsReadOnce) {
+  // About three quarters of the default bound.
+  const int kRows = static_cast<int>(tables::TableStore::defaultRowBytesHeld() / kRowLen * 3 / 4);
   testsupport::TempDir dir;
   tables::FixedClock clock{kChristmas};
   tables::TableStore store(dir.path(), clock);
@@ -87,6 +87,38 @@ TEST(HeldRows, PastTheBoundTheFirstRowsStayAndOnlyTheRestIsReadAgain) {
   EXPECT_LE(kept, kRows / 4u) << "no more than the bound";
   EXPECT_EQ(std::vector<std::string>(seen.begin() + static_cast<std::ptrdiff_t>(kept), seen.end()),
             std::vector<std::string>(kRows - kept, "new"));
+}
+
+// Rows that read "old" in a search of every row.
+std::size_t stillOld(tables::TableStore& store) {
+  const std::vector<std::string> seen = searchAll(store);
+  return static_cast<std::size_t>(std::count(seen.begin(), seen.end(), "old"));
+}
+
+TEST(HeldRows, TheTablesKeptOutOfTheSlotShareTheOneBound) {
+  constexpr int kBoundRows = 1000;
+  constexpr int kRows = kBoundRows * 3 / 4;
+  testsupport::TempDir dir;
+  tables::FixedClock clock{kChristmas};
+  tables::TableStore store(dir.path(), clock, kBoundRows * kRowLen);
+  makeOpenTable(store, kRows, "a");
+  makeOpenTable(store, kRows, "b");
+  // a read whole, then b while a is kept out of the slot.
+  store.USETABLE("a");
+  ASSERT_EQ(searchAll(store), std::vector<std::string>(kRows, "old"));
+  store.USETABLE("b");
+  ASSERT_EQ(searchAll(store), std::vector<std::string>(kRows, "old"));
+  rewriteBehindOurBack(dir / "a.dbf", kRows);
+  rewriteBehindOurBack(dir / "b.dbf", kRows);
+
+  store.USETABLE("a");
+  const std::size_t heldOfA = stillOld(store);
+  store.USETABLE("b");
+  const std::size_t heldOfB = stillOld(store);
+  EXPECT_LT(heldOfA, static_cast<std::size_t>(kRows)) << "a gave up rows for b";
+  EXPECT_GT(heldOfA, 0u);
+  EXPECT_GT(heldOfB, 0u);
+  EXPECT_LE(heldOfA + heldOfB, static_cast<std::size_t>(kBoundRows)) << "no more than the bound together";
 }
 
 }  // namespace
