@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,37 @@ struct OtherRun {
   }
   int run() { return shell::runProgram(procedures, state, store, windows, clock); }
 };
+
+// The road of one murder: both acts hold section 302/103, the user picks the old act's entry from
+// the results, and every report shown is kept; `whileReading` runs while the results are up.
+void murderActs(World& w) {
+  testsupport::writeLawTable(w.store, "bract3", {"302. Punishment for murder.--Whoever commits murder"});
+  testsupport::writeLawTable(w.store, "dact3249", {"103. Punishment for murder.--Whoever commits murder"});
+}
+std::vector<std::string> playMurderRoad(World& w, std::function<void()> whileReading = {}) {
+  w.windows.onOpen("WDOCLAW", [](ScriptedWindows& s) {
+    s.press("B2");
+    s.press("B5");
+  });
+  w.windows.onOpen("WDOCLAWSYMLIS", [](ScriptedWindows& s) {
+    s.type("murder");
+    s.press("B1");
+    s.press("B3");
+  });
+  w.windows.onOpen("WDOHELPEDVIEWHD", [whileReading](ScriptedWindows& s) {
+    const auto& rows = s.gridRows();
+    const auto at = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("IPC-302:"); });
+    ASSERT_NE(at, rows.end());
+    if (whileReading) whileReading();
+    s.select(static_cast<int>(at - rows.begin()) + 1);
+    s.activateGrid();
+    s.press("B2");
+  });
+  std::vector<std::string> reports;
+  w.windows.onEdit([&](const fs::path& p) { reports.push_back(testsupport::readBytes(p)); });
+  EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+  return reports;
+}
 
 TEST(EditorCommandLine, FileNameIsTheTextAfterTheProgram) {
   struct Case {
@@ -256,30 +288,9 @@ TEST(StartAndEnd, AFifoUnderTheLogsNameHoldsUpNeitherTheLogNorTheBox) {
 
 TEST(StartAndEnd, SearchListCutShortByAnotherProgramIsReadAsItNowStandsByTheExtraction) {
   World w;
-  testsupport::writeLawTable(w.store, "bract3", {"302. Punishment for murder.--Whoever commits murder"});
-  testsupport::writeLawTable(w.store, "dact3249", {"103. Punishment for murder.--Whoever commits murder"});
-  w.windows.onOpen("WDOCLAW", [](ScriptedWindows& s) {
-    s.press("B2");
-    s.press("B5");
-  });
-  w.windows.onOpen("WDOCLAWSYMLIS", [](ScriptedWindows& s) {
-    s.type("murder");
-    s.press("B1");
-    s.press("B3");
-  });
-  w.windows.onOpen("WDOHELPEDVIEWHD", [&](ScriptedWindows& s) {
-    const auto& rows = s.gridRows();
-    const auto at = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("IPC-302:"); });
-    ASSERT_NE(at, rows.end());
-    // While the user reads the list, another program cuts temp4 down to its first two rows.
-    fs::resize_file(w.dir / "temp4.dbf", 162 + 2 * 1701 + 1);
-    s.select(static_cast<int>(at - rows.begin()) + 1);
-    s.activateGrid();
-    s.press("B2");
-  });
-  std::vector<std::string> reports;
-  w.windows.onEdit([&](const fs::path& p) { reports.push_back(testsupport::readBytes(p)); });
-  EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+  murderActs(w);
+  // While the user reads the list, another program cuts temp4 down to its first two rows.
+  const std::vector<std::string> reports = playMurderRoad(w, [&] { fs::resize_file(w.dir / "temp4.dbf", 162 + 2 * 1701 + 1); });
   EXPECT_FALSE(fs::exists(w.dir / "ErrorLog.Htm"));
   ASSERT_EQ(reports.size(), 2u);
   // No entry for the choice is left: nothing extracted, and the list is what stands of it.
@@ -295,30 +306,10 @@ TEST(StartAndEnd, AWholeRoadWithALawTablesSecondNameUnderAWorkingTablesLeavesThe
   for (const auto& names : plantings) {
     SCOPED_TRACE(names.front());
     World w;
-    testsupport::writeLawTable(w.store, "bract3", {"302. Punishment for murder.--Whoever commits murder"});
-    testsupport::writeLawTable(w.store, "dact3249", {"103. Punishment for murder.--Whoever commits murder"});
+    murderActs(w);
     const std::string act = testsupport::readBytes(w.dir / "bract3.dbf");
     for (const char* name : names) fs::create_hard_link(w.dir / "bract3.dbf", w.dir / name);
-    w.windows.onOpen("WDOCLAW", [](ScriptedWindows& s) {
-      s.press("B2");
-      s.press("B5");
-    });
-    w.windows.onOpen("WDOCLAWSYMLIS", [](ScriptedWindows& s) {
-      s.type("murder");
-      s.press("B1");
-      s.press("B3");
-    });
-    w.windows.onOpen("WDOHELPEDVIEWHD", [](ScriptedWindows& s) {
-      const auto& rows = s.gridRows();
-      const auto at = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("IPC-302:"); });
-      ASSERT_NE(at, rows.end());
-      s.select(static_cast<int>(at - rows.begin()) + 1);
-      s.activateGrid();
-      s.press("B2");
-    });
-    std::vector<std::string> reports;
-    w.windows.onEdit([&](const fs::path& p) { reports.push_back(testsupport::readBytes(p)); });
-    EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+    const std::vector<std::string> reports = playMurderRoad(w);
     EXPECT_EQ(w.windows.count("error *"), 0) << testsupport::readBytes(w.dir / "ErrorLog.Htm");
     EXPECT_EQ(testsupport::readBytes(w.dir / "bract3.dbf"), act);
     ASSERT_EQ(reports.size(), 2u);
