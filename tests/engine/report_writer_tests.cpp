@@ -311,14 +311,8 @@ TEST_F(ReportWriterTest, WhereTheDirectoryLetsNoNameBeReplacedTheReportIsWritten
       testsupport::giveToNobody(file, 0644);
     }
     const ino_t before = testsupport::inodeOf(file);
-    std::optional<testsupport::FileFlags> appendOnly;
-    std::optional<testsupport::AsNobody> nobody;
-    if (c.appendOnly) {
-      appendOnly.emplace(dir.path(), FS_APPEND_FL);
-      if (!appendOnly->ok()) GTEST_SKIP() << "no attribute flags here";
-    } else {
-      nobody.emplace();
-    }
+    std::optional<testsupport::NoReplacing> noReplacing(std::in_place, dir.path(), c.appendOnly);
+    if (!noReplacing->ok()) GTEST_SKIP() << "no attribute flags here";
     writeOneLine(writer, "templist");
     EXPECT_EQ(readBytes(file), "\r\nours\x1A");
     // A failed write in place is still the fatal "Write error".
@@ -327,10 +321,9 @@ TEST_F(ReportWriterTest, WhereTheDirectoryLetsNoNameBeReplacedTheReportIsWritten
       testsupport::FileSizeLimit full(4);
       return tabletest::failureOf([&] { writer.WRITEREPORTLINE("longer than the disk"); });
     }();
-    nobody.reset();
+    noReplacing.reset();
     EXPECT_EQ(e.description(), "Write error");
     EXPECT_EQ(e.subject(), "templist.txt");
-    appendOnly.reset();
     EXPECT_EQ(readBytes(file), "\r\nlo") << "in place, a failed write leaves the report cut";
     if (c.existing) {
       EXPECT_EQ(testsupport::inodeOf(file), before);

@@ -280,20 +280,13 @@ TEST(EditorWindow, WhereTheDirectoryLetsNoNameBeReplacedTheFileIsSavedInPlace) {
     writeBytes(file, kReport);
     testsupport::giveToNobody(file, 0644);
     const ino_t before = testsupport::inodeOf(file);
-    std::optional<testsupport::FileFlags> appendOnly;
-    std::optional<testsupport::AsNobody> nobody;
-    if (c.appendOnly) {
-      appendOnly.emplace(dir.path(), FS_APPEND_FL);
-      if (!appendOnly->ok()) GTEST_SKIP() << "no attribute flags here";
-    } else {
-      nobody.emplace();
-    }
+    std::optional<testsupport::NoReplacing> noReplacing(std::in_place, dir.path(), c.appendOnly);
+    if (!noReplacing->ok()) GTEST_SKIP() << "no attribute flags here";
     EditorWindow editor(file);
     Boxes boxes(editor);
     insertAtStart(editor, "Z");
     EXPECT_TRUE(editor.save());
-    nobody.reset();
-    appendOnly.reset();
+    noReplacing.reset();
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(readBytes(file), "Z" + kReport);
     EXPECT_EQ(testsupport::inodeOf(file), before);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace testsupport {
 
@@ -53,6 +54,24 @@ class AsNobody {
   }
   AsNobody(const AsNobody&) = delete;
   AsNobody& operator=(const AsNobody&) = delete;
+};
+
+// While it lives, a directory in which files may be written but no name replaced or removed, one
+// of two ways: its append-only attribute, or (this thread checking file access as nobody) a
+// directory that is not the user's to write in. ok() is false where attribute flags are not had.
+class NoReplacing {
+ public:
+  NoReplacing(const std::filesystem::path& dir, bool appendOnly) {
+    if (appendOnly)
+      flags_.emplace(dir, FS_APPEND_FL);
+    else
+      nobody_.emplace();
+  }
+  bool ok() const { return !flags_ || flags_->ok(); }
+
+ private:
+  std::optional<FileFlags> flags_;
+  std::optional<AsNobody> nobody_;
 };
 
 // A file or directory made nobody's, with the given mode.
