@@ -71,6 +71,22 @@ struct OtherRun {
   int run() { return shell::runProgram(procedures, state, store, windows, clock); }
 };
 
+// The whole run in a child, after `prepare` set the child's limits: it must end by itself, having
+// shown exactly one Program Error box.
+void expectOneProgramErrorInAChild(World& w, const std::function<void()>& prepare) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    prepare();
+    shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
+    ::_exit(w.windows.count("error Program Error: *") == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "no Program Error box";
+}
+
 // The road of one murder: both acts hold section 302/103, the user picks the old act's entry from
 // the results, and every report shown is kept; `whileReading` runs while the results are up.
 void murderActs(World& w) {
@@ -270,17 +286,8 @@ TEST(StartAndEnd, AFifoUnderTheLogsNameHoldsUpNeitherTheLogNorTheBox) {
   World w;
   ASSERT_EQ(::mkfifo((w.dir / "errorlog.htm").c_str(), 0666), 0);
   w.windows.onOpen("WDOCLAW", [](ScriptedWindows&) { throw tables::failures::openError("bract3.dbf", 13); });
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::alarm(10);  // a failure path that waits for ever ends here
-    shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
-    ::_exit(w.windows.count("error Program Error: *") == 1 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "no Program Error box";
+  // A failure path that waits for ever ends at the alarm.
+  expectOneProgramErrorInAChild(w, [] { ::alarm(10); });
   EXPECT_FALSE(fs::exists(w.dir / "errorlog.htm"));
   EXPECT_NE(testsupport::readBytes(w.dir / "ErrorLog.Htm").find("Open error: bract3.dbf (DOS Error 13)"),
             std::string::npos);
@@ -329,21 +336,13 @@ TEST(StartAndEnd, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {
   });
   // The run in a child with files limited to 64 KiB, as under "ulimit -f 64": the heading index
   // of 40 headings needs more.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  expectOneProgramErrorInAChild(w, [] {
     std::signal(SIGXFSZ, SIG_DFL);
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = 64 * 1024;
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
-    ::_exit(w.windows.count("error Program Error: *") == 1 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "no Program Error box";
+  });
   const std::string log = testsupport::readBytes(w.dir / "ErrorLog.Htm");
   EXPECT_NE(log.find("Write error: "), std::string::npos) << log;
   EXPECT_NE(log.find("(DOS Error 27)"), std::string::npos) << log;
