@@ -23,6 +23,22 @@ std::string withExtension(std::string_view name, std::string_view ext) {
   return n;
 }
 
+std::vector<std::string> spellingsOf(const std::filesystem::path& dir, std::string_view name) {
+  std::vector<std::string> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return out;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view n(e->d_name);
+    if (text::equalNoCase(n, name)) out.emplace_back(n);
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) {
+    if ((a == name) != (b == name)) return a == name;
+    return a < b;
+  });
+  return out;
+}
+
 namespace detail {
 
 namespace {
@@ -35,23 +51,11 @@ bool isRegular(const std::filesystem::path& p) {
 }  // namespace
 
 std::vector<std::string> Workdir::matches(const std::string& rel) const {
-  std::vector<std::string> out;
   std::size_t slash = rel.find_last_of('/');
   std::string dirPart = slash == std::string::npos ? "" : rel.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? rel : rel.substr(slash + 1);
-  std::filesystem::path dir = dir_ / (dirPart.empty() ? "." : dirPart);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return out;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view n(e->d_name);
-    if (text::equalNoCase(n, base)) {
-      if (n == base)
-        out.insert(out.begin(), dirPart + std::string(n));
-      else
-        out.push_back(dirPart + std::string(n));
-    }
-  }
-  ::closedir(d);
+  std::vector<std::string> out = spellingsOf(dir_ / (dirPart.empty() ? "." : dirPart), base);
+  for (std::string& m : out) m.insert(0, dirPart);
   return out;
 }
 

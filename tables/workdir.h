@@ -22,6 +22,11 @@ namespace tables {
 // anywhere in it is an extension, a leading one too: ".x" stays ".x", "a." stays "a.".
 std::string withExtension(std::string_view name, std::string_view ext);
 
+// The entries of dir (of any kind) whose name equals `name`, letter case ignored: the exact
+// spelling first, then the others in byte order, so that the choice among them never depends
+// on directory order. Empty when there is none or dir cannot be read.
+std::vector<std::string> spellingsOf(const std::filesystem::path& dir, std::string_view name);
+
 namespace detail {
 
 // Names are relative to the directory and may hold a folder part ("sub/t.dbf"); only the last
@@ -64,8 +69,8 @@ class Workdir {
   TableStore::Mark claim();
 
  private:
-  // Every entry of rel's directory whose name equals rel's base name, letter case ignored;
-  // the exact spelling first.
+  // Every entry of rel's directory whose name equals rel's base name, letter case ignored, in
+  // spellingsOf's order; each with rel's folder part.
   std::vector<std::string> matches(const std::string& rel) const;
 
   std::filesystem::path dir_;
