@@ -62,7 +62,8 @@ class Workdir {
   // and returns it open and locked. A file held elsewhere cannot be replaced.
   Fd create(const std::string& rel);
 
-  // The file name stands for, unless another program holds it; name is not empty.
+  // Erases the file name stands for unless another holder has it locked (the store lets go of
+  // its own first); true when erased. name is not empty.
   bool erase(std::string_view name);
 
   // See TableStore::claimWorkdir.
