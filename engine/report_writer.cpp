@@ -2,18 +2,9 @@
 
 #include "tables/failure.h"
 #include "tables/text.h"
+#include "tables/workdir.h"
 
 namespace engine {
-
-namespace {
-
-std::string withTxt(std::string_view name) {
-  std::string n(name);
-  if (std::filesystem::path(n).extension().empty()) n += ".txt";
-  return n;
-}
-
-}  // namespace
 
 ReportWriter::ReportWriter(tables::TableStore& store, ConsoleSink& console) : store_(store), console_(console) {}
 
@@ -39,7 +30,7 @@ void ReportWriter::emit(std::string_view bytes) {
 void ReportWriter::OPENREPORTFILE(std::string_view name) {
   tables::ProcFrame frame("OPENREPORTFILE");
   CLOSEREPORTFILE();
-  const std::string file = withTxt(name);
+  const std::string file = tables::withExtension(name, ".txt");
   // An existing report keeps the spelling it has. Others may read the report while it is
   // written, not write it.
   if (const int err = file_.begin(store_.resolve(file)); err != 0) throw tables::failures::createError(file, err);

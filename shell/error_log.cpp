@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "tables/file_io.h"
-#include "tables/text.h"
+#include "tables/workdir.h"
 
 namespace shell {
 
@@ -49,18 +51,12 @@ std::string entry(const tables::FatalError& e, const engine::AppState& state, co
   return s;
 }
 
-// The existing log whatever its letter case; the exact spelling wins, then the first in
-// byte order, so the choice does not depend on directory order.
+// The existing log whatever its letter case and whatever kind of file, by the store's choice
+// among spellings.
 std::optional<std::filesystem::path> findLog(const std::filesystem::path& workdir) {
-  std::optional<std::filesystem::path> found;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(workdir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!text::equalNoCase(name, kErrorLogName)) continue;
-    if (name == kErrorLogName) return it->path();
-    if (!found || name < found->filename().string()) found = it->path();
-  }
-  return found;
+  const std::vector<std::string> found = tables::spellingsOf(workdir, kErrorLogName);
+  if (found.empty()) return std::nullopt;
+  return workdir / found.front();
 }
 
 }  // namespace

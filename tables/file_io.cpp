@@ -20,6 +20,8 @@
 
 namespace tables {
 
+// --- descriptors, reads and writes
+
 Fd::Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
 
 Fd& Fd::operator=(Fd&& o) noexcept {
@@ -86,6 +88,8 @@ bool writeFull(int fd, std::string_view bytes) {
   return writeAll(bytes.size(), [&](std::size_t done) { return ::write(fd, bytes.data() + done, bytes.size() - done); });
 }
 
+// --- locks
+
 namespace {
 struct flock wholeFile(short type) {
   struct flock fl {};
@@ -119,10 +123,39 @@ bool heldElsewhere(int fd) {
   return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
+Lock holdLocalName(std::string_view name, Fd& held) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (name.size() + 1 > sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return Lock::Failed;
+  }
+  // A leading zero byte: a name of the kernel's, with no file behind it.
+  std::memcpy(addr.sun_path + 1, name.data(), name.size());
+  Fd sock(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!sock) return Lock::Failed;
+  const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&addr), len) != 0)
+    return errno == EADDRINUSE ? Lock::Busy : Lock::Failed;
+  held = std::move(sock);
+  return Lock::Taken;
+}
+
+// --- names we write under
+
 bool isLink(const std::filesystem::path& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
+
+bool isOwnFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+bool replaceRatherThanWrite(const std::filesystem::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && !isOwnFile(st) && !S_ISDIR(st.st_mode);
+}
+
+// --- replacing a file of the user's
 
 Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made) {
   static std::mt19937_64 rng{std::random_device{}()};
@@ -146,41 +179,6 @@ Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made
   errno = EEXIST;
   return Fd();
 }
-
-// --- names we write under
-
-bool isOwnFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
-
-bool replaceRatherThanWrite(const std::filesystem::path& p) {
-  struct stat st;
-  return ::lstat(p.c_str(), &st) == 0 && !isOwnFile(st) && !S_ISDIR(st.st_mode);
-}
-
-// --- a mark that needs no file
-
-Lock holdLocalName(std::string_view name, Fd& held) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (name.size() + 1 > sizeof addr.sun_path) {
-    errno = ENAMETOOLONG;
-    return Lock::Failed;
-  }
-  // A leading zero byte: a name of the kernel's, with no file behind it.
-  std::memcpy(addr.sun_path + 1, name.data(), name.size());
-  Fd sock(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!sock) return Lock::Failed;
-  const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&addr), len) != 0)
-    return errno == EADDRINUSE ? Lock::Busy : Lock::Failed;
-  held = std::move(sock);
-  return Lock::Taken;
-}
-
-}  // namespace tables
-
-// ---- Replacing a file of the user's ----
-
-namespace tables {
 
 namespace {
 
@@ -221,7 +219,7 @@ int FileReplacement::begin(const std::filesystem::path& target) {
       // Nothing to replace: a new name is all the directory must take.
       old = Fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
       if (!old) return osErr();
-    } else if (!old || st.st_nlink != 1) {
+    } else if (!old || !isOwnFile(st)) {
       return refusal;  // a link, a device or a second name is never written through
     }
     if (const Lock l = takeLock(old.get(), true); l != Lock::Taken) return l == Lock::Busy ? EWOULDBLOCK : osErr();

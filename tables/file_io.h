@@ -1,7 +1,8 @@
 #pragma once
 // The file level under the table store, the report writer and the error log: descriptors that
-// close themselves, whole reads and writes, the two kinds of lock other programs take, and the
-// opens for files we create, which never write through a symbolic link.
+// close themselves, whole reads and writes; the two kinds of lock other programs take, and a
+// mark that needs no file; which names we may write through; and the one rule by which a file
+// of the user's is replaced, through a file made beside its name.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,6 +14,8 @@
 #include <string_view>
 
 namespace tables {
+
+// --- descriptors, reads and writes
 
 // Closes the descriptor on every way out; closing lets go of the locks taken through it.
 class Fd {
@@ -44,6 +47,8 @@ bool pwriteFull(int fd, const char* buf, std::size_t n, std::uint64_t off);
 // Writes all the bytes at the file offset (the end, for a file opened to append).
 bool writeFull(int fd, std::string_view bytes);
 
+// --- locks
+
 enum class Lock { Taken, Busy, Failed };
 // Both kinds of lock that other programs take: flock, and a record lock on the whole file held by
 // the open file description, which classic POSIX record locks (lockf, fcntl) meet too.
@@ -51,13 +56,15 @@ Lock takeLock(int fd, bool exclusive);
 // Whether another holder has the file locked in either way; takes nothing.
 bool heldElsewhere(int fd);
 
-// Whether the name itself is a symbolic link (not followed).
-bool isLink(const std::filesystem::path& p);
-// Creates a new file of our own beside target (same directory, a name of its own), exclusively
-// and without following links; errno is set when it fails.
-Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made);
+// Binds name in the kernel's own namespace of local sockets (Linux's abstract names), not
+// inherited by programs we start: held until `held` is closed or the process ends. Busy when
+// another holder has it, Failed with errno set otherwise.
+Lock holdLocalName(std::string_view name, Fd& held);
 
 // --- names we write under
+
+// Whether the name itself is a symbolic link (not followed).
+bool isLink(const std::filesystem::path& p);
 // A file we may write through its name: a regular file with no other name. A symbolic link, a
 // second name (hard link) of another file, a FIFO or a device is not; writing through it would
 // change what another name shows, or wait for ever.
@@ -66,17 +73,11 @@ bool isOwnFile(const struct stat& st);
 // written through: anything but a file of its own or a directory.
 bool replaceRatherThanWrite(const std::filesystem::path& p);
 
-// --- a mark that needs no file
-// Binds name in the kernel's own namespace of local sockets (Linux's abstract names), not
-// inherited by programs we start: held until `held` is closed or the process ends. Busy when
-// another holder has it, Failed with errno set otherwise.
-Lock holdLocalName(std::string_view name, Fd& held);
+// --- replacing a file of the user's: the reports and the editor's save
 
-}  // namespace tables
-
-// ---- Replacing a file of the user's: the reports and the editor's save ----
-
-namespace tables {
+// Creates a new file of our own beside target (same directory, a name of its own), exclusively
+// and without following links; errno is set when it fails.
+Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made);
 
 // Puts new bytes under a name by one rule for every report and the editor's save.
 //  - A file under the name that another program holds (either kind of lock), or that this process

@@ -33,7 +33,7 @@ char* mapBlock(std::size_t bytes) {
 BlockPool::BlockPool(std::size_t boundBytes) : bound_(boundBytes) {
   const std::size_t want = std::min(boundBytes, kLargestArena) + kSpareBytes;
   const std::size_t bytes = (want + kStretchBytes - 1) / kStretchBytes * kStretchBytes;
-  // Reserved only: pages are faulted in as blocks are filled. The stretches start on a huge
+  // Address space only: pages are faulted in as blocks are filled. The stretches start on a huge
   // page's boundary, so that giving one back splits none.
   void* p = ::mmap(nullptr, bytes + kStretchBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                    -1, 0);
@@ -58,12 +58,13 @@ BlockPool::~BlockPool() {
 char* BlockPool::take(RowCache& c, std::size_t bytes) {
   while (held_ + bytes > bound_) {
     RowCache* most = nullptr;
-    for (RowCache* k : caches_) {
-      if (k->blocksHeld() <= (k == &c ? 0u : 1u)) continue;
-      if (!most || k->heldBytes() > most->heldBytes() || (k == &c && k->heldBytes() == most->heldBytes())) most = k;
+    for (RowCache* other : caches_) {
+      if (other->blocksHeld() <= (other == &c ? 0u : 1u)) continue;
+      if (!most || other->heldBytes() > most->heldBytes() || (other == &c && other->heldBytes() == most->heldBytes()))
+        most = other;
     }
     if (!most) break;
-    most->releaseLast();
+    most->giveUpLast();
   }
   char* block = nullptr;
   if (bytes == kBlockBytes && !free_.empty()) {
@@ -87,18 +88,18 @@ void BlockPool::give(char* block, std::size_t bytes) {
 }
 
 void BlockPool::trim() {
-  // Free places that still hold pages, from the top: the highest go back first, whole
+  // Free places whose pages are faulted in, from the top: the highest go back first, whole
   // stretches at a time, while more than the reserve would stay.
   std::vector<std::size_t> freeIn(touched_.size(), 0);
   for (std::size_t place : free_) ++freeIn[place / kPlacesPerStretch];
-  std::size_t kept = 0;
+  std::size_t faultedFree = 0;
   for (std::size_t s = 0; s < touched_.size(); ++s)
-    if (touched_[s]) kept += freeIn[s] * kBlockBytes;
-  for (std::size_t s = touched_.size(); s-- > 0 && kept > kReserveBytes;) {
+    if (touched_[s]) faultedFree += freeIn[s] * kBlockBytes;
+  for (std::size_t s = touched_.size(); s-- > 0 && faultedFree > kReserveBytes;) {
     if (!touched_[s] || freeIn[s] != kPlacesPerStretch) continue;
     ::madvise(arena_ + s * kStretchBytes, kStretchBytes, MADV_DONTNEED);
     touched_[s] = false;
-    kept -= kStretchBytes;
+    faultedFree -= kStretchBytes;
   }
 }
 
@@ -123,7 +124,7 @@ void RowCache::bind(BlockPool& pool, int fd, const std::string* file, const Layo
 }
 
 void RowCache::clear() {
-  while (!held_.empty()) release(*held_.begin());
+  while (!held_.empty()) giveUp(*held_.begin());
   blocks_.clear();
 }
 
@@ -131,20 +132,20 @@ void RowCache::forgetFrom(std::int64_t r) {
   const auto [b, i] = place(r);
   if (b >= blocks_.size()) return;
   blocks_[b].valid = std::min(blocks_[b].valid, i);
-  while (!held_.empty() && *held_.rbegin() > b) release(*held_.rbegin());
+  while (!held_.empty() && *held_.rbegin() > b) giveUp(*held_.rbegin());
   blocks_.resize(b + 1);
 }
 
 // Room for block b, which the pool makes under the store's bound.
 void RowCache::allocate(std::size_t b) {
   if (onePass_)
-    while (!held_.empty()) release(*held_.rbegin());
+    while (!held_.empty()) giveUp(*held_.rbegin());
   blocks_[b].bytes = pool_->take(*this, bufferBytes());
   blocks_[b].valid = 0;
   held_.insert(b);
 }
 
-void RowCache::release(std::size_t j) {
+void RowCache::giveUp(std::size_t j) {
   if (!blocks_[j].bytes) return;
   pool_->give(blocks_[j].bytes, bufferBytes());
   blocks_[j] = Block{};
@@ -154,16 +155,16 @@ void RowCache::release(std::size_t j) {
 const char* RowCache::load(std::size_t b, std::int64_t rows) {
   if (b >= blocks_.size()) blocks_.resize(b + 1);
   if (!blocks_[b].bytes) allocate(b);
-  Block& k = blocks_[b];
+  Block& block = blocks_[b];
   const std::int64_t first = static_cast<std::int64_t>(b * perBlock_) + 1;
   const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock_), rows - first + 1));
   const std::size_t n = want * l_->rowLen;
-  k.valid = 0;
-  ssize_t got = preadFull(fd_, k.bytes, n, l_->headerLen + static_cast<std::uint64_t>(first - 1) * l_->rowLen);
+  block.valid = 0;
+  ssize_t got = preadFull(fd_, block.bytes, n, l_->headerLen + static_cast<std::uint64_t>(first - 1) * l_->rowLen);
   if (got < 0) throw failures::readError(*file_, osErr());
   if (static_cast<std::size_t>(got) < n) throw failures::readError(*file_, 0);
-  k.valid = want;
-  return k.bytes;
+  block.valid = want;
+  return block.bytes;
 }
 
 }  // namespace tables::detail

@@ -21,7 +21,8 @@ constexpr std::size_t kBlockBytes = 64 * 1024;
 // whatever the machine. The page cache holds the files anyway, and reading its pages again
 // costs no more than keeping a copy of them in fresh memory: a larger bound measured slower.
 constexpr std::size_t kHeldBytes = 16 * 1024 * 1024;
-// Free blocks kept for the next tables once tables close; the rest go back to the system.
+// The pool's reserve: this much of the free places, pages faulted in, stays ready for the next
+// tables once tables close; the rest goes back to the system.
 constexpr std::size_t kReserveBytes = 4 * 1024 * 1024;
 
 class RowCache;
@@ -86,7 +87,7 @@ class RowCache {
   // For the pool: the bytes of the blocks held, and giving up the last of them.
   std::size_t heldBytes() const { return held_.size() * bufferBytes(); }
   std::size_t blocksHeld() const { return held_.size(); }
-  void releaseLast() { release(*held_.rbegin()); }
+  void giveUpLast() { giveUp(*held_.rbegin()); }
 
   // The bytes of row r (1-based, r <= rows); valid until the next call.
   const char* row(std::int64_t r, std::int64_t rows) {
@@ -103,14 +104,14 @@ class RowCache {
       if (i != 0) return;
       blocks_.resize(b + 1);
     }
-    Block& k = blocks_[b];
-    if (!k.bytes) {
+    Block& block = blocks_[b];
+    if (!block.bytes) {
       if (i != 0) return;
       allocate(b);
     }
-    if (i > k.valid) return;
-    std::memcpy(k.bytes + i * l_->rowLen, bytes, l_->rowLen);
-    if (i == k.valid) ++k.valid;
+    if (i > block.valid) return;
+    std::memcpy(block.bytes + i * l_->rowLen, bytes, l_->rowLen);
+    if (i == block.valid) ++block.valid;
   }
   void wroteMark(std::int64_t r, char mark) {
     const auto [b, i] = place(r);
@@ -134,7 +135,7 @@ class RowCache {
   std::size_t bufferBytes() const { return std::max(blockBytes(), kBlockBytes); }
 
   void allocate(std::size_t b);
-  void release(std::size_t j);
+  void giveUp(std::size_t j);
   const char* load(std::size_t b, std::int64_t rows);
 
   BlockPool* pool_ = nullptr;

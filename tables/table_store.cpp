@@ -1,8 +1,5 @@
 #include "tables/table_store.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,14 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <set>
-#include <unordered_map>
 #include <utility>
 
 #include "tables/dbf_format.h"
 #include "tables/file_io.h"
 #include "tables/row_blocks.h"
 #include "tables/text.h"
+#include "tables/workdir.h"
 
 namespace tables {
 
@@ -27,14 +23,6 @@ namespace {
 
 // Bulk reads and writes move at most this much at a time (or one row, when rows are wider).
 constexpr std::size_t kChunkBytes = 256 * 1024;
-
-std::string withExtension(std::string_view name, std::string_view ext) {
-  std::string n(name);
-  std::size_t slash = n.find_last_of('/');
-  std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  if (n.find('.', base) == std::string::npos) n += ext;
-  return n;
-}
 
 }  // namespace
 
@@ -211,71 +199,14 @@ struct SourceTable {
 };
 
 struct TableStore::Impl {
-  std::filesystem::path workdir;
+  Workdir dir;  // the file work: names, opens, creation, locks, the directory's mark
   const Clock& clock;
   BlockPool pool;  // before every table, which hands its blocks back to it
   std::unique_ptr<OpenTable> slot;
-  // Lower-cased relative name -> the name found on disk; a hit is checked by using it.
-  mutable std::unordered_map<std::string, std::string> names;
   std::string scratch;  // header bytes of the last open
-  Fd workdirLock;       // the working directory, flocked while this store holds it
-  Fd workdirName;       // the directory's name in the kernel's namespace, held with it
 
   Impl(std::filesystem::path w, const Clock& c, std::size_t held)
-      : workdir(std::move(w)), clock(c), pool(held) {}
-
-  std::filesystem::path full(const std::string& rel) const { return workdir / rel; }
-
-  // Every entry of rel's directory whose name equals rel's base name, letter case ignored;
-  // the exact spelling first.
-  std::vector<std::string> matches(const std::string& rel) const {
-    std::vector<std::string> out;
-    std::size_t slash = rel.find_last_of('/');
-    std::string dirPart = slash == std::string::npos ? "" : rel.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? rel : rel.substr(slash + 1);
-    std::filesystem::path dir = workdir / (dirPart.empty() ? "." : dirPart);
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return out;
-    while (dirent* e = ::readdir(d)) {
-      std::string_view n(e->d_name);
-      if (text::equalNoCase(n, base)) {
-        if (n == base)
-          out.insert(out.begin(), dirPart + std::string(n));
-        else
-          out.push_back(dirPart + std::string(n));
-      }
-    }
-    ::closedir(d);
-    return out;
-  }
-
-  static bool isRegular(const std::filesystem::path& p) {
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  }
-
-  // Name of the existing regular file rel stands for, letter case ignored; nullopt when none.
-  std::optional<std::string> findFile(const std::string& rel) const {
-    const std::string key = text::lower(rel);
-    auto it = names.find(key);
-    const std::string first = it != names.end() ? it->second : rel;
-    if (isRegular(full(first))) return first;
-    for (const auto& m : matches(rel)) {
-      if (m != first && isRegular(full(m))) {
-        names[key] = m;
-        return m;
-      }
-    }
-    names.erase(key);
-    return std::nullopt;
-  }
-
-  struct Opened {
-    Fd fd;
-    std::uint64_t size = 0;
-    dev_t dev = 0;
-    ino_t ino = 0;
-  };
+      : dir(std::move(w)), clock(c), pool(held) {}
 
   // Tables that just left the slot, still open and locked, the most recently closed last;
   // switching the slot between a few tables for every row then costs no system calls.
@@ -313,74 +244,24 @@ struct TableStore::Impl {
   }
 
   // Opens rel (with extension), letter case ignored, and locks it; nullopt when another
-  // process holds it. The remembered or given spelling is tried first, so a reopen costs
-  // no directory scan.
-  std::optional<Opened> openExisting(const std::string& rel, bool readOnly, std::string& foundName) {
-    // A table is written only through a name that is its own file. A link (a law table kept
-    // elsewhere) is opened read-only and shared: it reads as ever, and any write to it fails.
-    bool linked = false;
-    auto openName = [&](const std::string& n) {
-      const int flags = O_CLOEXEC | O_NONBLOCK;
-      if (readOnly) return Fd(::open(full(n).c_str(), O_RDONLY | flags));
-      Fd f(::open(full(n).c_str(), O_RDWR | O_NOFOLLOW | flags));
-      if (!f && errno == ELOOP && isLink(full(n))) {
-        f = Fd(::open(full(n).c_str(), O_RDONLY | flags));
-        linked = static_cast<bool>(f);
-      }
-      return f;
-    };
-    const std::string key = text::lower(rel);
-    auto it = names.find(key);
-    std::string name = it != names.end() ? it->second : rel;
-    Fd fd = openName(name);
-    if (!fd && errno == ENOENT) {
-      // A file under another spelling that refuses us reports its own reason, not ENOENT.
-      int err = ENOENT;
-      for (const auto& m : matches(rel)) {
-        if (m == name) continue;
-        Fd other = openName(m);
-        if (!other) {
-          if (errno == EISDIR) continue;
-          err = errno;
-        }
-        name = m;
-        fd = std::move(other);
-        break;
-      }
-      if (!fd) errno = err;
-    }
-    if (!fd) {
-      const int err = osErr();
-      names.erase(key);
-      throw failures::openError(name, err);
-    }
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) throw failures::openError(name, osErr());
-    if (!S_ISREG(st.st_mode)) throw failures::openError(name, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    names[key] = name;
-    foundName = name;
+  // process holds it.
+  std::optional<Workdir::Opened> openExisting(const std::string& rel, bool readOnly, std::string& foundName) {
+    Workdir::Opened o = dir.open(rel, readOnly, foundName);
     // The same file under another spelling of its name: our own kept lock would refuse it.
     for (auto k = kept.begin(); k != kept.end(); ++k) {
-      if ((*k)->dev != st.st_dev || (*k)->ino != st.st_ino) continue;
-      Fd keptFd = std::move((*k)->fd);
+      if ((*k)->dev != o.dev || (*k)->ino != o.ino) continue;
+      o.fd = std::move((*k)->fd);
       kept.erase(k);
-      return Opened{std::move(keptFd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino};
+      return o;
     }
-    switch (takeLock(fd.get(), !readOnly && !linked)) {
-      case Lock::Taken:
-        return Opened{std::move(fd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino};
-      case Lock::Busy:
-        return std::nullopt;
-      case Lock::Failed:
-        throw failures::openError(name, osErr());
-    }
-    return std::nullopt;
+    if (!dir.lock(o, readOnly, foundName)) return std::nullopt;
+    return o;
   }
 
   std::optional<SourceTable> openSource(const std::string& rel) {
     releaseKept();
     SourceTable s;
-    std::optional<Opened> o = openExisting(rel, true, s.file);
+    std::optional<Workdir::Opened> o = openExisting(rel, true, s.file);
     if (!o) return std::nullopt;
     s.fd = std::move(o->fd);
     s.layout = readLayout(s.fd.get(), s.file, o->size, scratch);
@@ -388,51 +269,11 @@ struct TableStore::Impl {
     return s;
   }
 
-  // Creates rel anew, replacing every file whose name differs from it only in letter case,
-  // and returns it open and locked. A file held elsewhere cannot be replaced.
-  Fd create(const std::string& rel) {
-    for (const auto& m : matches(rel)) {
-      // A link, a second name of another file (a law table's), a FIFO or a device under the name
-      // is replaced, never written through: the new table is our own file, the other name keeps
-      // its bytes.
-      if (replaceRatherThanWrite(full(m))) {
-        if (::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
-        continue;
-      }
-      struct stat st;
-      if (::lstat(full(m).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      Fd old(::open(full(m).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-      if (!old) {
-        if (m != rel) continue;
-        break;  // the open for writing below reports it
-      }
-      if (heldElsewhere(old.get())) throw failures::createError(m, EWOULDBLOCK);
-      if (m != rel && ::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
-    }
-    Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
-    if (!fd) throw failures::createError(rel, osErr());
-    // A second name planted since it was looked at is made anew all the same, before anything is cut.
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) throw failures::createError(rel, osErr());
-    if (!isOwnFile(st)) {
-      fd.reset();
-      if (::unlink(full(rel).c_str()) != 0) throw failures::createError(rel, osErr());
-      fd = Fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-      if (!fd) throw failures::createError(rel, osErr());
-    }
-    Lock lk = takeLock(fd.get(), true);
-    if (lk == Lock::Busy) throw failures::createError(rel, EWOULDBLOCK);
-    if (lk == Lock::Failed) throw failures::createError(rel, osErr());
-    if (::ftruncate(fd.get(), 0) != 0) throw failures::createError(rel, osErr());
-    names[text::lower(rel)] = rel;
-    return fd;
-  }
-
   void writeNew(const std::string& rel, const Layout& layout, std::uint64_t rows,
                 const std::function<void(int fd, std::uint64_t at)>& rowsWriter) {
     if (!storable(layout)) throw failures::createError(rel, EINVAL);
     releaseKept();
-    Fd fd = create(rel);
+    Fd fd = dir.create(rel);
     std::string head = headerBytes(layout, clock.now(), rows);
     if (!pwriteFull(fd.get(), head.data(), head.size(), 0)) throw failures::writeError(rel, osErr());
     std::uint64_t end = layout.headerLen + rows * layout.rowLen;
@@ -483,7 +324,7 @@ void TableStore::USETABLE(std::string_view name) {
   }
   impl_->releaseKeptButNewest();
   auto t = std::make_unique<OpenTable>();
-  std::optional<Impl::Opened> o = impl_->openExisting(rel, false, t->file);
+  std::optional<Workdir::Opened> o = impl_->openExisting(rel, false, t->file);
   if (!o) return;  // held by another process: the slot stays empty
   t->fd = std::move(o->fd);
   t->layout = readLayout(t->fd.get(), t->file, o->size, impl_->scratch);
@@ -732,7 +573,7 @@ void TableStore::IMPORTTEXTLINES(std::string_view name) {
   const std::string rel = withExtension(name, ".txt");
   impl_->releaseKept();
   std::string file;
-  std::optional<Impl::Opened> o = impl_->openExisting(rel, true, file);
+  std::optional<Workdir::Opened> o = impl_->openExisting(rel, true, file);
   if (!o) return;
   std::string data;
   data.resize(static_cast<std::size_t>(o->size));
@@ -799,56 +640,17 @@ void TableStore::beginProcedure() {
   impl_->pool.trim();
 }
 
-TableStore::Mark TableStore::claimWorkdir() {
-  if (impl_->workdirLock || impl_->workdirName) return Mark::Held;
-  struct stat st;
-  if (::stat(impl_->workdir.c_str(), &st) != 0) return Mark::Unavailable;
-  // The directory itself, locked where it can be opened for reading, so that runs that see this
-  // file system from other machines or sandboxes meet the mark too. CLOEXEC: a program started
-  // from a window (the document viewer) must not take the mark along.
-  Fd dir(::open(impl_->workdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir && errno != EACCES) return Mark::Unavailable;
-  while (dir && ::flock(dir.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return Mark::HeldElsewhere;
-    // Every table is locked as it is opened: without locks no table could be made here.
-    if (errno == ENOLCK || errno == EOPNOTSUPP) return Mark::NoLocks;
-    return Mark::Unavailable;
-  }
-  // A name of the kernel's for the directory (its device and inode): taken by every run, also
-  // where the directory cannot be listed (mode 0300) and so cannot be locked, and it is gone
-  // with the process.
-  const std::string name = "lawcompare-workdir-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
-  Fd held;
-  switch (holdLocalName(name, held)) {
-    case Lock::Taken: break;
-    case Lock::Busy: return Mark::HeldElsewhere;
-    case Lock::Failed:
-      if (!dir) return Mark::Unavailable;
-      break;  // the directory's own lock holds the mark
-  }
-  impl_->workdirLock = std::move(dir);
-  impl_->workdirName = std::move(held);
-  return Mark::Held;
-}
+TableStore::Mark TableStore::claimWorkdir() { return impl_->dir.claim(); }
 
 bool TableStore::FILEPRESENT(std::string_view name) const {
   if (name.empty()) return false;
-  return impl_->findFile(std::string(name)).has_value();
+  return impl_->dir.findFile(std::string(name)).has_value();
 }
 
 bool TableStore::ERASEFILE(std::string_view name) {
   if (name.empty()) return false;
   impl_->releaseKept();
-  std::optional<std::string> f = impl_->findFile(std::string(name));
-  if (!f) return false;
-  // Unlinking ignores locks; a file someone holds is in use, and stays.
-  {
-    Fd probe(::open(impl_->full(*f).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (probe && heldElsewhere(probe.get())) return false;
-  }
-  impl_->names.erase(text::lower(std::string(name)));
-  return ::unlink(impl_->full(*f).c_str()) == 0;
+  return impl_->dir.erase(name);
 }
 
 std::string RowView::field(std::string_view name) const { return std::string(fieldView(name)); }
@@ -875,12 +677,8 @@ std::vector<FieldDef> TableStore::fields() const {
   return out;
 }
 
-const std::filesystem::path& TableStore::workdir() const { return impl_->workdir; }
+const std::filesystem::path& TableStore::workdir() const { return impl_->dir.path(); }
 
-std::filesystem::path TableStore::resolve(std::string_view name) const {
-  std::string rel(name);
-  std::optional<std::string> f = impl_->findFile(rel);
-  return impl_->full(f ? *f : rel);
-}
+std::filesystem::path TableStore::resolve(std::string_view name) const { return impl_->dir.resolve(std::string(name)); }
 
 }  // namespace tables

@@ -118,6 +118,11 @@ TEST_F(ReportWriterTest, NameWithoutExtensionGetsTxtAndExistingFileIsFoundIgnori
   w.CLOSEREPORTFILE();
   EXPECT_EQ(readBytes(rig.dir / "CLAWSECT.PRN"), "\r\nnew\x1A");
   EXPECT_FALSE(std::filesystem::exists(rig.dir / "Clawsect.prn"));
+
+  // A leading dot is an extension too, as it is for the tables.
+  w.OPENREPORTFILE(".x");
+  w.CLOSEREPORTFILE();
+  EXPECT_EQ(readBytes(rig.dir / ".x"), "\x1A");
 }
 
 TEST_F(ReportWriterTest, FileThatCannotBeCreatedIsACreateError) {

@@ -1,0 +1,223 @@
+#include "tables/workdir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "tables/failure.h"
+#include "tables/text.h"
+
+namespace tables {
+
+std::string withExtension(std::string_view name, std::string_view ext) {
+  std::string n(name);
+  std::size_t slash = n.find_last_of('/');
+  std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (n.find('.', base) == std::string::npos) n += ext;
+  return n;
+}
+
+std::vector<std::string> spellingsOf(const std::filesystem::path& dir, std::string_view name) {
+  std::vector<std::string> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return out;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view n(e->d_name);
+    if (text::equalNoCase(n, name)) out.emplace_back(n);
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) {
+    if ((a == name) != (b == name)) return a == name;
+    return a < b;
+  });
+  return out;
+}
+
+namespace detail {
+
+namespace {
+
+bool isRegular(const std::filesystem::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::vector<std::string> Workdir::matches(const std::string& rel) const {
+  std::size_t slash = rel.find_last_of('/');
+  std::string dirPart = slash == std::string::npos ? "" : rel.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? rel : rel.substr(slash + 1);
+  std::vector<std::string> out = spellingsOf(dir_ / (dirPart.empty() ? "." : dirPart), base);
+  for (std::string& m : out) m.insert(0, dirPart);
+  return out;
+}
+
+std::optional<std::string> Workdir::findFile(const std::string& rel) const {
+  const std::string key = text::lower(rel);
+  auto it = names_.find(key);
+  const std::string first = it != names_.end() ? it->second : rel;
+  if (isRegular(full(first))) return first;
+  for (const auto& m : matches(rel)) {
+    if (m != first && isRegular(full(m))) {
+      names_[key] = m;
+      return m;
+    }
+  }
+  names_.erase(key);
+  return std::nullopt;
+}
+
+std::filesystem::path Workdir::resolve(const std::string& rel) const {
+  std::optional<std::string> f = findFile(rel);
+  return full(f ? *f : rel);
+}
+
+Workdir::Opened Workdir::open(const std::string& rel, bool readOnly, std::string& foundName) {
+  // A table is written only through a name that is its own file. A link (a law table kept
+  // elsewhere) is opened read-only and shared: it reads as ever, and any write to it fails.
+  bool linked = false;
+  auto openName = [&](const std::string& n) {
+    const int flags = O_CLOEXEC | O_NONBLOCK;
+    if (readOnly) return Fd(::open(full(n).c_str(), O_RDONLY | flags));
+    Fd f(::open(full(n).c_str(), O_RDWR | O_NOFOLLOW | flags));
+    if (!f && errno == ELOOP && isLink(full(n))) {
+      f = Fd(::open(full(n).c_str(), O_RDONLY | flags));
+      linked = static_cast<bool>(f);
+    }
+    return f;
+  };
+  const std::string key = text::lower(rel);
+  auto it = names_.find(key);
+  std::string name = it != names_.end() ? it->second : rel;
+  Fd fd = openName(name);
+  if (!fd && errno == ENOENT) {
+    // A file under another spelling that refuses us reports its own reason, not ENOENT.
+    int err = ENOENT;
+    for (const auto& m : matches(rel)) {
+      if (m == name) continue;
+      Fd other = openName(m);
+      if (!other) {
+        if (errno == EISDIR) continue;
+        err = errno;
+      }
+      name = m;
+      fd = std::move(other);
+      break;
+    }
+    if (!fd) errno = err;
+  }
+  if (!fd) {
+    const int err = osErr();
+    names_.erase(key);
+    throw failures::openError(name, err);
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) throw failures::openError(name, osErr());
+  if (!S_ISREG(st.st_mode)) throw failures::openError(name, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  names_[key] = name;
+  foundName = name;
+  return Opened{std::move(fd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino, linked};
+}
+
+bool Workdir::lock(const Opened& o, bool readOnly, const std::string& name) {
+  switch (takeLock(o.fd.get(), !readOnly && !o.linked)) {
+    case Lock::Taken: return true;
+    case Lock::Busy: return false;
+    case Lock::Failed: throw failures::openError(name, osErr());
+  }
+  return false;
+}
+
+Fd Workdir::create(const std::string& rel) {
+  for (const auto& m : matches(rel)) {
+    // A link, a second name of another file (a law table's), a FIFO or a device under the name
+    // is replaced, never written through: the new table is our own file, the other name keeps
+    // its bytes.
+    if (replaceRatherThanWrite(full(m))) {
+      if (::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
+      continue;
+    }
+    struct stat st;
+    if (::lstat(full(m).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    Fd old(::open(full(m).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!old) {
+      if (m != rel) continue;
+      break;  // the open for writing below reports it
+    }
+    if (heldElsewhere(old.get())) throw failures::createError(m, EWOULDBLOCK);
+    if (m != rel && ::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
+  }
+  Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
+  if (!fd) throw failures::createError(rel, osErr());
+  // A second name planted since it was looked at is made anew all the same, before anything is cut.
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) throw failures::createError(rel, osErr());
+  if (!isOwnFile(st)) {
+    fd.reset();
+    if (::unlink(full(rel).c_str()) != 0) throw failures::createError(rel, osErr());
+    fd = Fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd) throw failures::createError(rel, osErr());
+  }
+  Lock lk = takeLock(fd.get(), true);
+  if (lk == Lock::Busy) throw failures::createError(rel, EWOULDBLOCK);
+  if (lk == Lock::Failed) throw failures::createError(rel, osErr());
+  if (::ftruncate(fd.get(), 0) != 0) throw failures::createError(rel, osErr());
+  names_[text::lower(rel)] = rel;
+  return fd;
+}
+
+bool Workdir::erase(std::string_view name) {
+  std::optional<std::string> f = findFile(std::string(name));
+  if (!f) return false;
+  // Unlinking ignores locks; a file someone holds is in use, and stays.
+  {
+    Fd probe(::open(full(*f).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (probe && heldElsewhere(probe.get())) return false;
+  }
+  names_.erase(text::lower(std::string(name)));
+  return ::unlink(full(*f).c_str()) == 0;
+}
+
+TableStore::Mark Workdir::claim() {
+  using Mark = TableStore::Mark;
+  if (lock_ || name_) return Mark::Held;
+  struct stat st;
+  if (::stat(dir_.c_str(), &st) != 0) return Mark::Unavailable;
+  // The directory itself, locked where it can be opened for reading, so that runs that see this
+  // file system from other machines or sandboxes meet the mark too. CLOEXEC: a program started
+  // from a window (the document viewer) must not take the mark along.
+  Fd dir(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir && errno != EACCES) return Mark::Unavailable;
+  while (dir && ::flock(dir.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return Mark::HeldElsewhere;
+    // Every table is locked as it is opened: without locks no table could be made here.
+    if (errno == ENOLCK || errno == EOPNOTSUPP) return Mark::NoLocks;
+    return Mark::Unavailable;
+  }
+  // A name of the kernel's for the directory (its device and inode): taken by every run, also
+  // where the directory cannot be listed (mode 0300) and so cannot be locked, and it is gone
+  // with the process.
+  const std::string name = "lawcompare-workdir-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+  Fd held;
+  switch (holdLocalName(name, held)) {
+    case Lock::Taken: break;
+    case Lock::Busy: return Mark::HeldElsewhere;
+    case Lock::Failed:
+      if (!dir) return Mark::Unavailable;
+      break;  // the directory's own lock holds the mark
+  }
+  lock_ = std::move(dir);
+  name_ = std::move(held);
+  return Mark::Held;
+}
+
+}  // namespace detail
+}  // namespace tables

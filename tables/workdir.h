@@ -1,0 +1,85 @@
+#pragma once
+// The working directory as the store meets it: names resolved without regard to letter case,
+// files found, opened, created and locked there, and the directory's mark. The tables kept out
+// of the slot, and the slot itself, are the store's (table_store.cpp).
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tables/file_io.h"
+#include "tables/table_store.h"
+
+namespace tables {
+
+// name with ext (".dbf", ".txt") added when its last path component holds no dot. A dot
+// anywhere in it is an extension, a leading one too: ".x" stays ".x", "a." stays "a.".
+std::string withExtension(std::string_view name, std::string_view ext);
+
+// The entries of dir (of any kind) whose name equals `name`, letter case ignored: the exact
+// spelling first, then the others in byte order, so that the choice among them never depends
+// on directory order. Empty when there is none or dir cannot be read.
+std::vector<std::string> spellingsOf(const std::filesystem::path& dir, std::string_view name);
+
+namespace detail {
+
+// Names are relative to the directory and may hold a folder part ("sub/t.dbf"); only the last
+// component is matched without regard to letter case.
+class Workdir {
+ public:
+  explicit Workdir(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+  const std::filesystem::path& path() const { return dir_; }
+  std::filesystem::path full(const std::string& rel) const { return dir_ / rel; }
+
+  // Name of the existing regular file rel stands for, letter case ignored; nullopt when none.
+  std::optional<std::string> findFile(const std::string& rel) const;
+  // The path rel stands for: an existing file matched without regard to letter case, else rel.
+  std::filesystem::path resolve(const std::string& rel) const;
+
+  struct Opened {
+    Fd fd;
+    std::uint64_t size = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool linked = false;  // opened through a symbolic link, read-only
+  };
+  // Opens the regular file rel (with extension) stands for, letter case ignored, not yet
+  // locked; foundName takes its spelling. A failure is the fatal open error. The remembered or
+  // given spelling is tried first, so a reopen costs no directory scan.
+  Opened open(const std::string& rel, bool readOnly, std::string& foundName);
+  // Locks what open() opened, shared when read-only or linked; false when another process
+  // holds it.
+  bool lock(const Opened& o, bool readOnly, const std::string& name);
+
+  // Creates rel anew, replacing every file whose name differs from it only in letter case,
+  // and returns it open and locked. A file held elsewhere cannot be replaced.
+  Fd create(const std::string& rel);
+
+  // Erases the file name stands for unless another holder has it locked (the store lets go of
+  // its own first); true when erased. name is not empty.
+  bool erase(std::string_view name);
+
+  // See TableStore::claimWorkdir.
+  TableStore::Mark claim();
+
+ private:
+  // Every entry of rel's directory whose name equals rel's base name, letter case ignored, in
+  // spellingsOf's order; each with rel's folder part.
+  std::vector<std::string> matches(const std::string& rel) const;
+
+  std::filesystem::path dir_;
+  // Lower-cased relative name -> the name found on disk; a hit is checked by using it.
+  mutable std::unordered_map<std::string, std::string> names_;
+  Fd lock_;  // the directory, flocked while this store holds it
+  Fd name_;  // the directory's name in the kernel's namespace, held with it
+};
+
+}  // namespace detail
+}  // namespace tables
