@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "app/program.h"
-#include "tables/clock.h"
+#include "base/clock.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   // Our windows are hidden and shown as the work goes; none of that ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  tables::SystemClock clock;
+  base::SystemClock clock;
   app::Program program(workdir, clock);
   return program.run();
 }

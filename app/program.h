@@ -14,7 +14,7 @@
 #include "shell/console_grid.h"
 #include "shell/procedures.h"
 #include "shell/progress_screen.h"
-#include "tables/clock.h"
+#include "base/clock.h"
 #include "tables/table_store.h"
 
 namespace app {
@@ -23,7 +23,7 @@ class Program {
  public:
   // wait: the progress screen's wait, or null for keys pressed in the console window.
   // beforeProgress: called as each progress screen starts.
-  Program(const std::filesystem::path& workdir, const tables::Clock& clock, shell::KeyWait* wait = nullptr,
+  Program(const std::filesystem::path& workdir, const base::Clock& clock, shell::KeyWait* wait = nullptr,
           std::function<void()> beforeProgress = {})
       : clock(clock),
         store(workdir, clock),
@@ -45,7 +45,7 @@ class Program {
   // COMPARECLAWS under the failure path; the exit code.
   int run() { return shell::runProgram(procedures, state, store, windows, clock); }
 
-  const tables::Clock& clock;
+  const base::Clock& clock;
   shell::ConsoleGrid grid;
   platform::ConsoleWindow console{grid};
   platform::ConsoleKeyWait consoleWait{console};

@@ -13,7 +13,7 @@
 #include "bench/bench_support.h"
 #include "engine/comparison.h"
 #include "engine/report_writer.h"
-#include "tables/clock.h"
+#include "base/clock.h"
 #include "tables/table_store.h"
 
 namespace {
@@ -53,7 +53,7 @@ void generateAct(tables::TableStore& store, const std::string& name, int rows, c
 
 struct Setup {
   fs::path dir;
-  tables::FixedClock clock{{2025, 12, 25, 10, 11, 12}};
+  base::FixedClock clock{{2025, 12, 25, 10, 11, 12}};
   std::unique_ptr<tables::TableStore> store;
   engine::AppState state;
   QuietUserSide user;
@@ -137,7 +137,7 @@ void BM_ReportWrite(benchmark::State& st) {
   const fs::path dir = fs::temp_directory_path() / ("lawcompare-bench-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
   {
-    tables::FixedClock clock{{2025, 12, 25, 10, 11, 12}};
+    base::FixedClock clock{{2025, 12, 25, 10, 11, 12}};
     tables::TableStore store(dir, clock);
     NullConsole console;
     engine::ReportWriter writer(store, console);

@@ -25,7 +25,7 @@ namespace {
 
 using testsupport::ScriptedWindows;
 
-const tables::FixedClock kClock{{2025, 12, 25, 10, 11, 12}};
+const base::FixedClock kClock{{2025, 12, 25, 10, 11, 12}};
 
 // The first row of the results grid that is an entry of the act with the given prefix.
 int firstEntry(ScriptedWindows& s, const std::string& prefix) {

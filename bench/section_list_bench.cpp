@@ -15,7 +15,7 @@
 #include "bench/bench_support.h"
 #include "engine/comparison.h"
 #include "tests/support/temp_dir.h"
-#include "tables/text.h"
+#include "base/text.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ using benchsupport::QuietUserSide;
 using benchsupport::writeLawTable;
 using testsupport::TempDir;
 
-const tables::FixedClock kClock{{2025, 12, 25, 10, 11, 12}};
+const base::FixedClock kClock{{2025, 12, 25, 10, 11, 12}};
 
 // An act in the shape of the real ones: a heading line per section, then body lines with
 // sub-sections, explanations, illustrations and amendment notes.

@@ -27,7 +27,7 @@ using tables::TableStore;
 
 struct World {
   testsupport::TempDir dir;
-  tables::FixedClock clock{{2025, 12, 25}};
+  base::FixedClock clock{{2025, 12, 25}};
   TableStore store{dir.path(), clock};
   bool ok = true;
 };
@@ -159,7 +159,7 @@ void heldBound(benchmark::State& state) {
   constexpr std::int64_t kRows = 10000;
   constexpr std::size_t kRowLen = 1 + 100 + 1000 + 1000 + 250;
   testsupport::TempDir dir;
-  tables::FixedClock clock{{2025, 12, 25}};
+  base::FixedClock clock{{2025, 12, 25}};
   const auto bound = static_cast<std::size_t>(kRows) * kRowLen * static_cast<std::size_t>(state.range(0)) / 100;
   TableStore store(dir.path(), clock, bound);
   store.MAKETABLE("indxtemp", {{"organ", 'C', 100}, {"indx", 'C', 1000}, {"symptoms", 'C', 1000}, {"remedy", 'C', 250}});

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/clock.h"
+#include "base/clock.h"
 
 namespace engine {
 
@@ -37,7 +37,7 @@ struct AppState {
   GridRows* AROWSPL = nullptr;
 
   // A date in the order in force: "mm/dd/yyyy" or "dd/mm/yyyy" (two-digit years when off).
-  std::string formatDate(const tables::DateTime& d) const {
+  std::string formatDate(const base::DateTime& d) const {
     std::string year = fourDigitYears ? std::to_string(d.year) : twoDigits(d.year);
     std::string dd = twoDigits(d.day), mm = twoDigits(d.month);
     return dateOrder == DateOrder::DayFirst ? dd + "/" + mm + "/" + year : mm + "/" + dd + "/" + year;

@@ -9,7 +9,7 @@
 #include "engine/app_state.h"
 #include "engine/report_writer.h"
 #include "engine/user_side.h"
-#include "tables/clock.h"
+#include "base/clock.h"
 #include "tables/table_store.h"
 
 namespace engine {
@@ -17,7 +17,7 @@ namespace engine {
 class Comparison {
  public:
   Comparison(tables::TableStore& store, AppState& state, UserSide& user, ConsoleSink& console,
-             const tables::Clock& clock);
+             const base::Clock& clock);
 
   // Statute pair selectors: set the pair, then build its combined section list.
   void IPCBNS();
@@ -49,7 +49,7 @@ class Comparison {
   tables::TableStore& store_;
   AppState& state_;
   UserSide& user_;
-  const tables::Clock& clock_;
+  const base::Clock& clock_;
   ReportWriter writer_;
 };
 

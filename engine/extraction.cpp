@@ -3,8 +3,8 @@
 
 #include "engine/comparison.h"
 #include "engine/working_tables.h"
-#include "tables/failure.h"
-#include "tables/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace engine {
 
@@ -22,7 +22,7 @@ constexpr int kTextLinesPerBlock = 59;
 }  // namespace
 
 void Comparison::CLAWEXTRACT() {
-  tables::ProcFrame frame("CLAWEXTRACT");
+  base::ProcFrame frame("CLAWEXTRACT");
   std::vector<std::string> curinda;
   std::string fssk;
 

@@ -4,8 +4,8 @@
 
 #include "engine/comparison.h"
 #include "engine/working_tables.h"
-#include "tables/failure.h"
-#include "tables/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace engine {
 
@@ -13,7 +13,7 @@ namespace {
 
 
 // The report's heading always puts the month first, whatever order is in force.
-std::string headingLine(const tables::DateTime& t) {
+std::string headingLine(const base::DateTime& t) {
   return std::string(11, ' ') + "Date: " + twoDigits(t.month) + "/" + twoDigits(t.day) + "/" +
          std::to_string(t.year) + std::string(4, ' ') + "Time: " + twoDigits(t.hour) + ":" + twoDigits(t.minute) +
          ":" + twoDigits(t.second);
@@ -43,7 +43,7 @@ void compactBlankRuns(tables::TableStore& store) {
 }  // namespace
 
 void Comparison::PRINTERFINALHSCLAW() {
-  tables::ProcFrame frame("PRINTERFINALHSCLAW");
+  base::ProcFrame frame("PRINTERFINALHSCLAW");
   state_.dateOrder = DateOrder::DayFirst;
   compactBlankRuns(store_);
 

@@ -5,8 +5,8 @@
 
 #include "engine/comparison.h"
 #include "engine/working_tables.h"
-#include "tables/failure.h"
-#include "tables/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace engine {
 
@@ -69,7 +69,7 @@ Candidate candidate(const std::string& BS, const Pass& pass) {
 }  // namespace
 
 void Comparison::BUILDHEADINGINDEX() {
-  tables::ProcFrame frame("BUILDHEADINGINDEX");
+  base::ProcFrame frame("BUILDHEADINGINDEX");
   store_.ERASEFILE("indxtemp.dbf");
   store_.MAKETABLE("indxtemp", kIndexLayout);
   store_.COPYTABLE("QZTEMP");

@@ -1,12 +1,12 @@
 #include <string>
 
 #include "engine/comparison.h"
-#include "tables/failure.h"
+#include "base/failure.h"
 
 namespace engine {
 
 void Comparison::SAVECRLAWS() {
-  tables::ProcFrame frame("SAVECRLAWS");
+  base::ProcFrame frame("SAVECRLAWS");
   state_.dateOrder = DateOrder::DayFirst;
   store_.USETABLE("temp4");
   writer_.REPORTOUTPUTON();

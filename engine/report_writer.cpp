@@ -1,7 +1,7 @@
 #include "engine/report_writer.h"
 
-#include "tables/failure.h"
-#include "tables/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 #include "tables/workdir.h"
 
 namespace engine {
@@ -14,7 +14,7 @@ void ReportWriter::abandon() noexcept { file_.abandon(); }
 
 void ReportWriter::writeFailed(int err) {
   abandon();
-  throw tables::failures::writeError(name_, err);
+  throw base::failures::writeError(name_, err);
 }
 
 void ReportWriter::closeFile() {
@@ -28,29 +28,29 @@ void ReportWriter::emit(std::string_view bytes) {
 }
 
 void ReportWriter::OPENREPORTFILE(std::string_view name) {
-  tables::ProcFrame frame("OPENREPORTFILE");
+  base::ProcFrame frame("OPENREPORTFILE");
   CLOSEREPORTFILE();
   const std::string file = tables::withExtension(name, ".txt");
   // An existing report keeps the spelling it has. Others may read the report while it is
   // written, not write it.
-  if (const int err = file_.begin(store_.resolve(file)); err != 0) throw tables::failures::createError(file, err);
+  if (const int err = file_.begin(store_.resolve(file)); err != 0) throw base::failures::createError(file, err);
   name_ = file;
 }
 
 void ReportWriter::REPORTOUTPUTON() {
-  tables::ProcFrame frame("REPORTOUTPUTON");
+  base::ProcFrame frame("REPORTOUTPUTON");
   outputOn_ = true;
 }
 
 void ReportWriter::WRITEREPORTLINE(std::string_view text) {
-  tables::ProcFrame frame("WRITEREPORTLINE");
+  base::ProcFrame frame("WRITEREPORTLINE");
   std::string line = "\r\n";
   line.append(text);
   emit(line);
 }
 
 void ReportWriter::LISTTABLEROWS() {
-  tables::ProcFrame frame("LISTTABLEROWS");
+  base::ProcFrame frame("LISTTABLEROWS");
   store_.GOTOFIRSTROW();
   std::string line;
   while (!store_.ATTABLEEND()) {
@@ -64,7 +64,7 @@ void ReportWriter::LISTTABLEROWS() {
 }
 
 void ReportWriter::CLOSEREPORTFILE() {
-  tables::ProcFrame frame("CLOSEREPORTFILE");
+  base::ProcFrame frame("CLOSEREPORTFILE");
   closeFile();
 }
 

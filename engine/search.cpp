@@ -4,8 +4,8 @@
 
 #include "engine/comparison.h"
 #include "engine/working_tables.h"
-#include "tables/failure.h"
-#include "tables/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace engine {
 
@@ -31,7 +31,7 @@ tables::Condition hitsOf(const std::string& lowerWord, bool held, const std::str
 }  // namespace
 
 void Comparison::CLAWCLAWSYMLISHS() {
-  tables::ProcFrame frame("CLAWCLAWSYMLISHS");
+  base::ProcFrame frame("CLAWCLAWSYMLISHS");
   user_.HIDETHISWINDOW();
   user_.PROGRESSFILESEARCH();
   // The search word lives while the section-list window is open; its handlers share it.
@@ -50,7 +50,7 @@ void Comparison::CLAWCLAWSYMLISHS() {
 }
 
 void Comparison::SEARCHCLAWVIEWHEADHS() {
-  tables::ProcFrame frame("SEARCHCLAWVIEWHEADHS");
+  base::ProcFrame frame("SEARCHCLAWVIEWHEADHS");
   user_.HIDETHISWINDOW();
   user_.PROGRESSFILESEARCH();
   // Normally the section list's word; made here only if the search runs outside that window.

@@ -4,8 +4,8 @@
 
 #include "engine/comparison.h"
 #include "engine/working_tables.h"
-#include "tables/failure.h"
-#include "tables/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace engine {
 
@@ -36,7 +36,7 @@ void stop(UserSide& user, const char* message) {
 }  // namespace
 
 std::vector<std::string> Comparison::DISTINCTROWTEXTS() {
-  tables::ProcFrame frame("DISTINCTROWTEXTS");
+  base::ProcFrame frame("DISTINCTROWTEXTS");
   std::vector<std::string> list;
   text::PrefixSet kept;
   store_.GOTOFIRSTROW();
@@ -76,7 +76,7 @@ std::vector<std::string> distinctEntries(tables::TableStore& store, Comparison& 
 }  // namespace
 
 void Comparison::CLAWLISTVEWHS() {
-  tables::ProcFrame frame("CLAWLISTVEWHS");
+  base::ProcFrame frame("CLAWLISTVEWHS");
   user_.HIDETHISWINDOW();
   user_.PROGRESSFILESEARCH();
 

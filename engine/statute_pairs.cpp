@@ -48,23 +48,23 @@ void setPair(AppState& s, const Pair& p) {
 }  // namespace
 
 Comparison::Comparison(tables::TableStore& store, AppState& state, UserSide& user, ConsoleSink& console,
-                       const tables::Clock& clock)
+                       const base::Clock& clock)
     : store_(store), state_(state), user_(user), clock_(clock), writer_(store, console) {}
 
 void Comparison::IPCBNS() {
-  tables::ProcFrame frame("IPCBNS");
+  base::ProcFrame frame("IPCBNS");
   setPair(state_, kIpcBns);
   CLAWLISTVEWHS();
 }
 
 void Comparison::CRPCBNSS() {
-  tables::ProcFrame frame("CRPCBNSS");
+  base::ProcFrame frame("CRPCBNSS");
   setPair(state_, kCrpcBnss);
   CLAWLISTVEWHS();
 }
 
 void Comparison::IEABSA() {
-  tables::ProcFrame frame("IEABSA");
+  base::ProcFrame frame("IEABSA");
   setPair(state_, kIeaBsa);
   CLAWLISTVEWHS();
 }

@@ -23,7 +23,7 @@
 #include "platform/qt_text.h"
 #include "platform/window_frame.h"
 #include "platform/wrapping_label.h"
-#include "tables/text.h"
+#include "base/text.h"
 
 namespace platform {
 

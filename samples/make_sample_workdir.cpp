@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "tables/clock.h"
-#include "tables/failure.h"
+#include "base/clock.h"
+#include "base/failure.h"
 #include "tables/table_store.h"
 
 namespace {
@@ -71,7 +71,7 @@ std::vector<std::string> readLines(const fs::path& file) {
 }
 
 void writeLawTables(const fs::path& out, const fs::path& actsDir) {
-  tables::SystemClock clock;
+  base::SystemClock clock;
   tables::TableStore store(out, clock);
   const std::vector<tables::FieldDef> layout = {{"SYMPTOMS", 'C', 254, 0}, {"ORGAN", 'C', 100, 0}};
   for (const Act& act : kActs) {
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
     saveJpeg(drawMaster(), out / "Master.JPG");
     saveJpeg(drawP58(), out / "P58.jpg");
     writeHighlights(out / "highkey.pdf");
-  } catch (const tables::FatalError& e) {
+  } catch (const base::FatalError& e) {
     std::fprintf(stderr, "%s\n", e.message().c_str());
     return 1;
   } catch (const std::exception& e) {

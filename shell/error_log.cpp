@@ -36,11 +36,11 @@ std::string header() {
   return h;
 }
 
-std::string calledFrom(const tables::CallFrame& f) {
+std::string calledFrom(const base::CallFrame& f) {
   return "Called from " + f.procedure + "(" + std::to_string(f.line) + ")";
 }
 
-std::string entry(const tables::FatalError& e, const engine::AppState& state, const tables::DateTime& now) {
+std::string entry(const base::FatalError& e, const engine::AppState& state, const base::DateTime& now) {
   char time[16];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d", now.hour % 100, now.minute % 100, now.second % 100);
   std::string s = "<p class=\"updated\">Date:" + state.formatDate(now) + "  Time: " + time + "<BR>" + kCrLf;
@@ -61,8 +61,8 @@ std::optional<std::filesystem::path> findLog(const std::filesystem::path& workdi
 
 }  // namespace
 
-void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalError& e, const engine::AppState& state,
-                    const tables::DateTime& now) {
+void appendErrorLog(const std::filesystem::path& workdir, const base::FatalError& e, const engine::AppState& state,
+                    const base::DateTime& now) {
   std::string bytes;
   std::filesystem::path made;
   off_t before = -1;  // the size of an existing log; -1 when unknown
@@ -103,7 +103,7 @@ void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalErr
   }
 }
 
-std::string programErrorText(const tables::FatalError& e) {
+std::string programErrorText(const base::FatalError& e) {
   std::string s = e.message() + "\n";
   for (const auto& f : e.calledFrom()) s += "\n" + calledFrom(f);
   return s;

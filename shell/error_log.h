@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/app_state.h"
-#include "tables/clock.h"
-#include "tables/failure.h"
+#include "base/clock.h"
+#include "base/failure.h"
 
 namespace shell {
 
@@ -17,11 +17,11 @@ inline constexpr const char* kErrorLogName = "ErrorLog.Htm";
 // file is found whatever its letter case; an empty one gets the header too). A file that can be
 // neither opened nor created loses the entry without a word, and an entry that cannot be written
 // in full (a full disk) is taken back: the failure path must go on to its message box.
-void appendErrorLog(const std::filesystem::path& workdir, const tables::FatalError& e, const engine::AppState& state,
-                    const tables::DateTime& now);
+void appendErrorLog(const std::filesystem::path& workdir, const base::FatalError& e, const engine::AppState& state,
+                    const base::DateTime& now);
 
 // The failure message, an empty line, then one "Called from NAME(LINE)" line per frame,
 // innermost first; lines separated by "\n".
-std::string programErrorText(const tables::FatalError& e);
+std::string programErrorText(const base::FatalError& e);
 
 }  // namespace shell

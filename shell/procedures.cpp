@@ -4,14 +4,14 @@
 
 #include "shell/error_log.h"
 #include "shell/window_layouts.h"
-#include "tables/failure.h"
+#include "base/failure.h"
 #include "tables/file_io.h"
-#include "tables/text.h"
+#include "base/text.h"
 
 namespace shell {
 
 Procedures::Procedures(engine::AppState& state, tables::TableStore& store, WindowSystem& windows,
-                       std::function<void()> progress, const tables::Clock& clock)
+                       std::function<void()> progress, const base::Clock& clock)
     : state_(state), store_(store), windows_(windows), progress_(std::move(progress)), clock_(clock) {}
 
 void Procedures::HIDETHISWINDOW() {
@@ -40,7 +40,7 @@ std::string Procedures::editorFileName(std::string_view commandLine) {
 }
 
 void Procedures::EDITFILEWAIT(const std::string& commandLine) {
-  tables::ProcFrame frame("EDITFILEWAIT");
+  base::ProcFrame frame("EDITFILEWAIT");
   std::string name = editorFileName(commandLine);
   // The editor only ever shows a report file of the working directory.
   if (name.empty() || name.find('/') != std::string::npos) return;
@@ -48,12 +48,12 @@ void Procedures::EDITFILEWAIT(const std::string& commandLine) {
 }
 
 void Procedures::PROGRESSFILESEARCH() {
-  tables::ProcFrame frame("PROGRESSFILESEARCH");
+  base::ProcFrame frame("PROGRESSFILESEARCH");
   if (progress_) progress_();
 }
 
 void Procedures::DBFVEWERCLAWHS() {
-  tables::ProcFrame frame("DBFVEWERCLAWHS");
+  base::ProcFrame frame("DBFVEWERCLAWHS");
   HIDETHISWINDOW();
   PROGRESSFILESEARCH();
   state_.dateOrder = engine::DateOrder::DayFirst;
@@ -63,7 +63,7 @@ void Procedures::DBFVEWERCLAWHS() {
 }
 
 void Procedures::WINPROCWDOCLAWSYMLISHS() {
-  tables::ProcFrame frame("WINPROCWDOCLAWSYMLISHS");
+  base::ProcFrame frame("WINPROCWDOCLAWSYMLISHS");
   HIDETHISWINDOW();
   PROGRESSFILESEARCH();
   if (!windows_.exists(kSectionListWindow)) windows_.run(sectionListWindowSpec(state_, clock_.now()));
@@ -71,7 +71,7 @@ void Procedures::WINPROCWDOCLAWSYMLISHS() {
 }
 
 void Procedures::WINPROCWDOHELPEDVIEWHEADHSCLAWS() {
-  tables::ProcFrame frame("WINPROCWDOHELPEDVIEWHEADHSCLAWS");
+  base::ProcFrame frame("WINPROCWDOHELPEDVIEWHEADHSCLAWS");
   HIDETHISWINDOW();
   PROGRESSFILESEARCH();
   if (!windows_.exists(kResultsWindow)) windows_.run(resultsWindowSpec(state_, clock_.now()));
@@ -79,13 +79,13 @@ void Procedures::WINPROCWDOHELPEDVIEWHEADHSCLAWS() {
 }
 
 void Procedures::WINPROCCLAW() {
-  tables::ProcFrame frame("WINPROCCLAW");
+  base::ProcFrame frame("WINPROCCLAW");
   if (windows_.exists(kMainWindow)) return;
   windows_.run(mainWindowSpec(state_, clock_.now()));
 }
 
 void Procedures::PDFSHOW() {
-  tables::ProcFrame frame("PDFSHOW");
+  base::ProcFrame frame("PDFSHOW");
   HIDETHISWINDOW();
   std::string DBNAM = "highkey";
   std::string DCNAM = DBNAM + ".pdf";
@@ -97,7 +97,7 @@ void Procedures::PDFSHOW() {
 }
 
 void Procedures::CLAWSYMLISTSHOWHS() {
-  tables::ProcFrame frame("CLAWSYMLISTSHOWHS");
+  base::ProcFrame frame("CLAWSYMLISTSHOWHS");
   HIDETHISWINDOW();
   PROGRESSFILESEARCH();
   if (text::isEmpty(state_.SRNAME)) {
@@ -109,12 +109,12 @@ void Procedures::CLAWSYMLISTSHOWHS() {
 }
 
 void Procedures::PLQUIT() {
-  tables::ProcFrame frame("PLQUIT");
+  base::ProcFrame frame("PLQUIT");
   RELEASETHISWINDOW();
 }
 
 void Procedures::HELPEDLISTSHOWHEADHSCLAWS() {
-  tables::ProcFrame frame("HELPEDLISTSHOWHEADHSCLAWS");
+  base::ProcFrame frame("HELPEDLISTSHOWHEADHSCLAWS");
   HIDETHISWINDOW();
   PROGRESSFILESEARCH();
   std::string chosen = windows_.selectedRowText(windows_.current(), "GridPL");
@@ -160,7 +160,7 @@ const char* markRefused(tables::TableStore::Mark mark) {
 }  // namespace
 
 void Procedures::COMPARECLAWS() {
-  tables::ProcFrame frame("COMPARECLAWS");
+  base::ProcFrame frame("COMPARECLAWS");
   store_.beginProcedure();
   // The working tables have fixed names: a second run here would destroy this one's.
   if (const char* refused = markRefused(store_.claimWorkdir())) {
@@ -178,27 +178,27 @@ void Procedures::COMPARECLAWS() {
 }
 
 int runProgram(Procedures& procedures, engine::AppState& state, tables::TableStore& store, WindowSystem& windows,
-               const tables::Clock& clock) {
+               const base::Clock& clock) {
   // A file grown to the size limit must fail its write (EFBIG), the fatal "Write error", rather
   // than end the process with no log and the working tables left behind.
   std::signal(SIGXFSZ, SIG_IGN);
   windows.setHandler([&procedures](Action a) { procedures.handle(a); });
-  auto fail = [&](const tables::FatalError& e) {
+  auto fail = [&](const base::FatalError& e) {
     procedures.abandonReport();
     appendErrorLog(store.workdir(), e, state, clock.now());
     try {
       store.CLOSEALLTABLES();
-    } catch (const tables::FatalError&) {
+    } catch (const base::FatalError&) {
       // Pending writes of a failing table are lost; the report above stands.
     }
     windows.errorBox("Program Error", programErrorText(e));
   };
   try {
     procedures.COMPARECLAWS();
-  } catch (const tables::FatalError& e) {
+  } catch (const base::FatalError& e) {
     fail(e);
   } catch (const std::exception& e) {
-    fail(tables::failures::unexpected(e));
+    fail(base::failures::unexpected(e));
   }
   return 0;
 }

@@ -11,7 +11,7 @@
 #include "engine/user_side.h"
 #include "engine/app_state.h"
 #include "shell/window_system.h"
-#include "tables/clock.h"
+#include "base/clock.h"
 #include "tables/table_store.h"
 
 namespace shell {
@@ -19,7 +19,7 @@ namespace shell {
 class Procedures final : public engine::UserSide {
  public:
   Procedures(engine::AppState& state, tables::TableStore& store, WindowSystem& windows, std::function<void()> progress,
-             const tables::Clock& clock);
+             const base::Clock& clock);
 
   void attach(engine::Comparison& engine) { engine_ = &engine; }
 
@@ -58,7 +58,7 @@ class Procedures final : public engine::UserSide {
   tables::TableStore& store_;
   WindowSystem& windows_;
   std::function<void()> progress_;
-  const tables::Clock& clock_;
+  const base::Clock& clock_;
   engine::Comparison* engine_ = nullptr;
 };
 
@@ -78,6 +78,6 @@ inline constexpr const char* kNoMark =
 // The whole run under the failure path: a fatal failure is logged to ErrorLog.Htm, every table
 // is closed and the "Program Error" box shown. The exit code is 0 either way.
 int runProgram(Procedures& procedures, engine::AppState& state, tables::TableStore& store, WindowSystem& windows,
-               const tables::Clock& clock);
+               const base::Clock& clock);
 
 }  // namespace shell

@@ -1,6 +1,6 @@
 #include "shell/window_layouts.h"
 
-#include "tables/clock.h"
+#include "base/clock.h"
 
 namespace shell {
 
@@ -70,13 +70,13 @@ ControlSpec grid(int height, std::string header, Rgb back, const engine::GridRow
   return c;
 }
 
-std::string dateLabel(const engine::AppState& state, const tables::DateTime& now) {
+std::string dateLabel(const engine::AppState& state, const base::DateTime& now) {
   return " Date: " + state.formatDate(now);
 }
 
 }  // namespace
 
-WindowSpec mainWindowSpec(const engine::AppState& state, const tables::DateTime& now) {
+WindowSpec mainWindowSpec(const engine::AppState& state, const base::DateTime& now) {
   WindowSpec w;
   w.name = kMainWindow;
   w.caption = "Tavrolin System";
@@ -88,7 +88,7 @@ WindowSpec mainWindowSpec(const engine::AppState& state, const tables::DateTime&
   w.controls = {
       picture("Master", 15, 10, 100, 50, "Master.JPG", kPureBlue, "Dr.Orvath"),
       label("LABELREP2", 75, 10, 125, 23, dateLabel(state, now), consolas10, kLabelBack, false,
-            tables::weekdayName(now)),
+            base::weekdayName(now)),
       label("LABELREP3", 240, 10, 340, 23, "Tavrolin System", {"COOPER BLACK", 14, true}, kLabelBack, true),
       label("LABELREP4", 650, 10, 100, 23, " Version: 10", consolas10),
       picture("patcas", 620, 45, 150, 100, state.PATIMAGE + ".JPG", kBackground, "Tavrolin System"),
@@ -106,7 +106,7 @@ WindowSpec mainWindowSpec(const engine::AppState& state, const tables::DateTime&
   return w;
 }
 
-WindowSpec sectionListWindowSpec(const engine::AppState& state, const tables::DateTime& now) {
+WindowSpec sectionListWindowSpec(const engine::AppState& state, const base::DateTime& now) {
   WindowSpec w;
   w.name = kSectionListWindow;
   w.caption = "Legal  Expert System";
@@ -123,7 +123,7 @@ WindowSpec sectionListWindowSpec(const engine::AppState& state, const tables::Da
   w.controls = {
       picture("Master", 15, 10, 100, 50, "Master.JPG", kPureBlue, "India, That is Bharat"),
       label("PAINLAB1", 75, 10, 125, 23, dateLabel(state, now), consolas10, kLabelBack, false,
-            tables::weekdayName(now)),
+            base::weekdayName(now)),
       label("PAINLAB2", 240, 10, 340, 23, "   Legal  Expert System", {"WIDE LATIN", 12, false}),
       label("PAINLAB3", 650, 10, 100, 23, "  Version: 10 ", consolas10),
       label("LABELPL1", 150, 105, 500, 22, " " + state.NAMEDB, {"AGENCY FB", 16, true}, kBackground, true),
@@ -138,7 +138,7 @@ WindowSpec sectionListWindowSpec(const engine::AppState& state, const tables::Da
   return w;
 }
 
-WindowSpec resultsWindowSpec(const engine::AppState& state, const tables::DateTime& now) {
+WindowSpec resultsWindowSpec(const engine::AppState& state, const base::DateTime& now) {
   WindowSpec w;
   w.name = kResultsWindow;
   w.caption = "Legal Quellmark System";
@@ -149,7 +149,7 @@ WindowSpec resultsWindowSpec(const engine::AppState& state, const tables::DateTi
   const FontSpec consolas12{"CONSOLAS", 12, true};
   w.controls = {
       picture("Master", 15, 10, 100, 50, "Master.JPG", kPureBlue, "India, That is Bharat"),
-      label("L1", 75, 10, 125, 23, dateLabel(state, now), consolas10, kLabelBack, false, tables::weekdayName(now)),
+      label("L1", 75, 10, 125, 23, dateLabel(state, now), consolas10, kLabelBack, false, base::weekdayName(now)),
       label("L2", 240, 10, 340, 23, "   Legal Quellmark System", consolas12),
       label("L3", 650, 10, 100, 23, " Version: 10", consolas10),
       label("L4", 50, 85, 700, 22, state.NAMEDB, {"COOPER BLACK", 12, false}, {255, 255, 0}, true),

@@ -1,6 +1,6 @@
 #include "shell/window_system.h"
 
-#include "tables/text.h"
+#include "base/text.h"
 
 namespace shell {
 

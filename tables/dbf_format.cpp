@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tables/failure.h"
+#include "base/failure.h"
 #include "tables/file_io.h"
-#include "tables/text.h"
+#include "base/text.h"
 
 namespace tables::detail {
 
@@ -140,23 +140,23 @@ Layout readLayout(int fd, const std::string& file, std::uint64_t fileSize, std::
   // One read normally covers the header and every descriptor.
   scratch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kFirstReadBytes)));
   ssize_t got = preadFull(fd, scratch.data(), scratch.size(), 0);
-  if (got < 0) throw failures::readError(file, osErr());
+  if (got < 0) throw base::failures::readError(file, osErr());
   const char* bytes = scratch.data();
-  if (static_cast<std::size_t>(got) < kHeaderSize) throw failures::readError(file, 0);
+  if (static_cast<std::size_t>(got) < kHeaderSize) throw base::failures::readError(file, 0);
   const char* head = bytes;
   Layout l;
   l.variant = u8(head[0]);
-  if (!acceptedVariant(l.variant)) throw failures::corruption(file);
+  if (!acceptedVariant(l.variant)) throw base::failures::corruption(file);
   l.headerLen = u8(head[8]) | (u8(head[9]) << 8);
-  if (l.headerLen > fileSize) throw failures::readError(file, 0);
+  if (l.headerLen > fileSize) throw base::failures::readError(file, 0);
   const std::size_t positions = l.headerLen >= kHeaderSize ? (l.headerLen - kHeaderSize) / kDescriptorSize : 0;
   const std::size_t need = kHeaderSize + positions * kDescriptorSize;
   if (static_cast<std::size_t>(got) < need) {
     const std::size_t had = static_cast<std::size_t>(got);
     scratch.resize(need);
     got = preadFull(fd, scratch.data() + had, need - had, had);
-    if (got < 0) throw failures::readError(file, osErr());
-    if (static_cast<std::size_t>(got) < need - had) throw failures::readError(file, 0);
+    if (got < 0) throw base::failures::readError(file, osErr());
+    if (static_cast<std::size_t>(got) < need - had) throw base::failures::readError(file, 0);
     bytes = scratch.data();
   }
   const char* descBase = bytes + kHeaderSize;
@@ -176,7 +176,7 @@ Layout readLayout(int fd, const std::string& file, std::uint64_t fileSize, std::
       case 'L':
         break;
       default:  // memo and every other type letter
-        throw failures::corruption(file);
+        throw base::failures::corruption(file);
     }
     const unsigned given = u8(d[16]) | (wideWidth(f.def.type) ? u8(d[17]) << 8 : 0);
     f.def.width = fieldWidth(f.def.type, static_cast<int>(given));
@@ -187,7 +187,7 @@ Layout readLayout(int fd, const std::string& file, std::uint64_t fileSize, std::
   }
   // Without field bytes a row would be one byte long and the end mark would read as a row;
   // no writer makes such a table.
-  if (offset == 1) throw failures::corruption(file);
+  if (offset == 1) throw base::failures::corruption(file);
   l.rowLen = offset;
   return l;
 }
@@ -220,7 +220,7 @@ bool storable(const Layout& l) {
   return true;
 }
 
-void fillHeader(char* h, const Layout& l, const DateTime& now, std::uint64_t rows) {
+void fillHeader(char* h, const Layout& l, const base::DateTime& now, std::uint64_t rows) {
   std::memset(h, 0, kHeaderSize);
   h[0] = static_cast<char>(l.variant);
   h[1] = static_cast<char>((now.year - 1900) & 0xFF);
@@ -231,7 +231,7 @@ void fillHeader(char* h, const Layout& l, const DateTime& now, std::uint64_t row
   put16(h + 10, static_cast<std::uint32_t>(l.rowLen & 0xFFFF));
 }
 
-std::string headerBytes(const Layout& l, const DateTime& now, std::uint64_t rows) {
+std::string headerBytes(const Layout& l, const base::DateTime& now, std::uint64_t rows) {
   std::string b(l.headerLen, '\0');
   fillHeader(b.data(), l, now, rows);
   for (std::size_t i = 0; i < l.fields.size(); ++i) {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tables/clock.h"
+#include "base/clock.h"
 #include "tables/table_store.h"
-#include "tables/text.h"
+#include "base/text.h"
 
 namespace tables::detail {
 
@@ -52,10 +52,10 @@ Layout layoutFor(const std::vector<FieldDef>& defs);
 bool storable(const Layout& l);
 
 // The first 32 bytes: variant, date of change, row count, lengths.
-void fillHeader(char* h, const Layout& l, const DateTime& now, std::uint64_t rows);
+void fillHeader(char* h, const Layout& l, const base::DateTime& now, std::uint64_t rows);
 
 // Header, descriptors and 0x0D 0x00 of a table the store creates.
-std::string headerBytes(const Layout& l, const DateTime& now, std::uint64_t rows);
+std::string headerBytes(const Layout& l, const base::DateTime& now, std::uint64_t rows);
 
 // Stores a text in a field of any type: characters cut or padded, numbers parsed and
 // right-aligned, dates as eight digits or blanks, logicals T or F.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <new>
 
-#include "tables/failure.h"
+#include "base/failure.h"
 #include "tables/file_io.h"
 
 namespace tables::detail {
@@ -161,8 +161,8 @@ const char* RowCache::load(std::size_t b, std::int64_t rows) {
   const std::size_t n = want * l_->rowLen;
   block.valid = 0;
   ssize_t got = preadFull(fd_, block.bytes, n, l_->headerLen + static_cast<std::uint64_t>(first - 1) * l_->rowLen);
-  if (got < 0) throw failures::readError(*file_, osErr());
-  if (static_cast<std::size_t>(got) < n) throw failures::readError(*file_, 0);
+  if (got < 0) throw base::failures::readError(*file_, osErr());
+  if (static_cast<std::size_t>(got) < n) throw base::failures::readError(*file_, 0);
   block.valid = want;
   return block.bytes;
 }

@@ -12,7 +12,7 @@
 #include "tables/dbf_format.h"
 #include "tables/file_io.h"
 #include "tables/row_blocks.h"
-#include "tables/text.h"
+#include "base/text.h"
 #include "tables/workdir.h"
 
 namespace tables {
@@ -70,7 +70,7 @@ struct OpenTable {
 
   void flush() {
     if (!dirty) return;
-    if (!pwriteFull(fd.get(), rowBuf.data(), layout.rowLen, rowOffset(cur))) throw failures::writeError(file, osErr());
+    if (!pwriteFull(fd.get(), rowBuf.data(), layout.rowLen, rowOffset(cur))) throw base::failures::writeError(file, osErr());
     written(rowOffset(cur), layout.rowLen);
     cache.wrote(cur, rowBuf.data());
     dirty = false;
@@ -78,10 +78,10 @@ struct OpenTable {
 
   // On closing: the changed row and, after appends, the header and the end mark; the last
   // appended row and the end mark go in one write.
-  void close(const DateTime& now) {
+  void close(const base::DateTime& now) {
     if (appended && dirty && cur == rows) {
       rowBuf.push_back(kEndMark);
-      if (!pwriteFull(fd.get(), rowBuf.data(), rowBuf.size(), rowOffset(cur))) throw failures::writeError(file, osErr());
+      if (!pwriteFull(fd.get(), rowBuf.data(), rowBuf.size(), rowOffset(cur))) throw base::failures::writeError(file, osErr());
       written(rowOffset(cur), rowBuf.size());
       cache.wrote(cur, rowBuf.data());
       dirty = false;
@@ -118,18 +118,18 @@ struct OpenTable {
     cur = (r >= 1 && r <= rows) ? r : rows + 1;
   }
 
-  void writeHeader(const DateTime& now, bool endMark = true) {
+  void writeHeader(const base::DateTime& now, bool endMark = true) {
     char h[kHeaderSize];
     fillHeader(h, layout, now, static_cast<std::uint64_t>(rows));
     const std::uint64_t end = rowOffset(rows + 1);
     const char mark = kEndMark;
-    if (!pwriteFull(fd.get(), h, kHeaderSize, 0)) throw failures::writeError(file, osErr());
+    if (!pwriteFull(fd.get(), h, kHeaderSize, 0)) throw base::failures::writeError(file, osErr());
     if (endMark) {
-      if (!pwriteFull(fd.get(), &mark, 1, end)) throw failures::writeError(file, osErr());
+      if (!pwriteFull(fd.get(), &mark, 1, end)) throw base::failures::writeError(file, osErr());
       written(end, 1);
     }
     if (fileBytes != end + 1) {
-      if (::ftruncate(fd.get(), static_cast<off_t>(end + 1)) != 0) throw failures::writeError(file, osErr());
+      if (::ftruncate(fd.get(), static_cast<off_t>(end + 1)) != 0) throw base::failures::writeError(file, osErr());
       fileBytes = end + 1;
     }
   }
@@ -163,7 +163,7 @@ struct OpenTable {
     auto write = [&] {
       if (inBatch == 0) return;
       if (!pwriteFull(fd.get(), batch.data(), batch.size(), rowOffset(rows + 1)))
-        throw failures::writeError(file, osErr());
+        throw base::failures::writeError(file, osErr());
       written(rowOffset(rows + 1), batch.size());
       rows += inBatch;
       appended = true;
@@ -200,12 +200,12 @@ struct SourceTable {
 
 struct TableStore::Impl {
   Workdir dir;  // the file work: names, opens, creation, locks, the directory's mark
-  const Clock& clock;
+  const base::Clock& clock;
   BlockPool pool;  // before every table, which hands its blocks back to it
   std::unique_ptr<OpenTable> slot;
   std::string scratch;  // header bytes of the last open
 
-  Impl(std::filesystem::path w, const Clock& c, std::size_t held)
+  Impl(std::filesystem::path w, const base::Clock& c, std::size_t held)
       : dir(std::move(w)), clock(c), pool(held) {}
 
   // Tables that just left the slot, still open and locked, the most recently closed last;
@@ -271,19 +271,19 @@ struct TableStore::Impl {
 
   void writeNew(const std::string& rel, const Layout& layout, std::uint64_t rows,
                 const std::function<void(int fd, std::uint64_t at)>& rowsWriter) {
-    if (!storable(layout)) throw failures::createError(rel, EINVAL);
+    if (!storable(layout)) throw base::failures::createError(rel, EINVAL);
     releaseKept();
     Fd fd = dir.create(rel);
     std::string head = headerBytes(layout, clock.now(), rows);
-    if (!pwriteFull(fd.get(), head.data(), head.size(), 0)) throw failures::writeError(rel, osErr());
+    if (!pwriteFull(fd.get(), head.data(), head.size(), 0)) throw base::failures::writeError(rel, osErr());
     std::uint64_t end = layout.headerLen + rows * layout.rowLen;
     if (rowsWriter) rowsWriter(fd.get(), layout.headerLen);
     const char mark = kEndMark;
-    if (!pwriteFull(fd.get(), &mark, 1, end)) throw failures::writeError(rel, osErr());
+    if (!pwriteFull(fd.get(), &mark, 1, end)) throw base::failures::writeError(rel, osErr());
   }
 
   OpenTable& need(const char* op) {
-    if (!slot) throw failures::noWorkarea(op);
+    if (!slot) throw base::failures::noWorkarea(op);
     return *slot;
   }
 
@@ -299,7 +299,7 @@ struct TableStore::Impl {
 
 // --- operations ---------------------------------------------------------------------------------
 
-TableStore::TableStore(std::filesystem::path workdir, const Clock& clock, std::size_t rowBytesHeld)
+TableStore::TableStore(std::filesystem::path workdir, const base::Clock& clock, std::size_t rowBytesHeld)
     : impl_(std::make_unique<Impl>(std::move(workdir), clock, rowBytesHeld)) {}
 
 std::size_t TableStore::defaultRowBytesHeld() { return kHeldBytes; }
@@ -359,9 +359,9 @@ void TableStore::COPYTABLE(std::string_view name) {
     for (std::uint64_t done = 0; done < total;) {
       std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), total - done));
       ssize_t got = preadFull(t.fd.get(), buf.data(), n, t.layout.headerLen + done);
-      if (got < 0) throw failures::readError(t.file, osErr());
-      if (static_cast<std::size_t>(got) < n) throw failures::readError(t.file, 0);
-      if (!pwriteFull(fd, buf.data(), n, at + done)) throw failures::writeError(rel, osErr());
+      if (got < 0) throw base::failures::readError(t.file, osErr());
+      if (static_cast<std::size_t>(got) < n) throw base::failures::readError(t.file, 0);
+      if (!pwriteFull(fd, buf.data(), n, at + done)) throw base::failures::writeError(rel, osErr());
       done += n;
     }
   });
@@ -381,20 +381,20 @@ void TableStore::APPENDROW() {
 }
 
 std::string TableStore::READFIELD(std::string_view field) const {
-  if (!impl_->slot) throw failures::noVariable(std::string(field));
+  if (!impl_->slot) throw base::failures::noVariable(std::string(field));
   OpenTable& t = *impl_->slot;
   const Field* f = t.layout.find(field);
-  if (f == nullptr) throw failures::noVariable(std::string(field));
+  if (f == nullptr) throw base::failures::noVariable(std::string(field));
   const std::size_t w = static_cast<std::size_t>(f->def.width);
   if (t.atEnd()) return std::string(w, ' ');
   return std::string(t.currentRow() + f->offset, w);
 }
 
 void TableStore::WRITEFIELD(std::string_view field, std::string_view value) {
-  if (!impl_->slot) throw failures::noVariable(std::string(field));
+  if (!impl_->slot) throw base::failures::noVariable(std::string(field));
   OpenTable& t = *impl_->slot;
   const Field* f = t.layout.find(field);
-  if (f == nullptr) throw failures::noVariable(std::string(field));
+  if (f == nullptr) throw base::failures::noVariable(std::string(field));
   if (t.atEnd()) return;
   char* row = t.ownCurrentRow();
   storeValue(value, f->def, row + f->offset);
@@ -463,7 +463,7 @@ void TableStore::DELETEROWS(Condition condition) {
     const char* row = t.fileRow(r);
     if (condition && condition(RowView(t.layout, row)) && row[0] != kDeleted) {
       const char mark = kDeleted;
-      if (!pwriteFull(t.fd.get(), &mark, 1, t.rowOffset(r))) throw failures::writeError(t.file, osErr());
+      if (!pwriteFull(t.fd.get(), &mark, 1, t.rowOffset(r))) throw base::failures::writeError(t.file, osErr());
       t.cache.wroteMark(r, kDeleted);
     }
   }
@@ -491,8 +491,8 @@ void TableStore::PACKTABLE() {
     std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perChunk), t.rows - r + 1));
     in.resize(n * rl);
     ssize_t got = preadFull(t.fd.get(), in.data(), in.size(), t.rowOffset(r));
-    if (got < 0) throw failures::readError(t.file, osErr());
-    if (static_cast<std::size_t>(got) < in.size()) throw failures::readError(t.file, 0);
+    if (got < 0) throw base::failures::readError(t.file, osErr());
+    if (static_cast<std::size_t>(got) < in.size()) throw base::failures::readError(t.file, 0);
     // Live rows before the first removed one stay where they are; the rest move down, into
     // places already read.
     out.clear();
@@ -506,7 +506,7 @@ void TableStore::PACKTABLE() {
       out.append(row, rl);
     }
     if (!out.empty() && !pwriteFull(t.fd.get(), out.data(), out.size(), t.rowOffset(outFirst)))
-      throw failures::writeError(t.file, osErr());
+      throw base::failures::writeError(t.file, osErr());
     r += static_cast<std::int64_t>(n);
   }
   t.cache.clear();
@@ -578,7 +578,7 @@ void TableStore::IMPORTTEXTLINES(std::string_view name) {
   std::string data;
   data.resize(static_cast<std::size_t>(o->size));
   ssize_t got = preadFull(o->fd.get(), data.data(), data.size(), 0);
-  if (got < 0) throw failures::readError(file, osErr());
+  if (got < 0) throw base::failures::readError(file, osErr());
   data.resize(static_cast<std::size_t>(got));
   o->fd.reset();
   data.erase(std::remove(data.begin(), data.end(), kEndMark), data.end());
@@ -625,7 +625,7 @@ void TableStore::beginProcedure() {
     t->flush();
     t->owned = false;
     struct stat st;
-    if (::fstat(t->fd.get(), &st) != 0) throw failures::readError(t->file, osErr());
+    if (::fstat(t->fd.get(), &st) != 0) throw base::failures::readError(t->file, osErr());
     const auto size = static_cast<std::uint64_t>(st.st_size);
     t->layout = readLayout(t->fd.get(), t->file, size, impl_->scratch);
     t->rows = static_cast<std::int64_t>((size - t->layout.headerLen) / t->layout.rowLen);
@@ -657,7 +657,7 @@ std::string RowView::field(std::string_view name) const { return std::string(fie
 
 std::string_view RowView::fieldView(std::string_view name) const {
   const Field* f = layout_.find(name);
-  if (f == nullptr) throw failures::noVariable(std::string(name));
+  if (f == nullptr) throw base::failures::noVariable(std::string(name));
   return {row_ + f->offset, static_cast<std::size_t>(f->def.width)};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The dBase III table store: one current table slot over files in the working directory.
 //
-// Operations keep their upper-case names; a fatal failure is thrown as tables::FatalError,
+// Operations keep their upper-case names; a fatal failure is thrown as base::FatalError,
 // a sharing violation (a lock held by another process, by flock or a record lock) is quiet.
 
 #include <cstddef>
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tables/clock.h"
-#include "tables/failure.h"
+#include "base/clock.h"
+#include "base/failure.h"
 
 namespace tables {
 
@@ -51,7 +51,7 @@ class TableStore {
  public:
   // rowBytesHeld: how much of their rows the open and kept tables together keep in memory
   // after reading them; beyond it, reading a table again reads part of it from the file again.
-  TableStore(std::filesystem::path workdir, const Clock& clock, std::size_t rowBytesHeld = defaultRowBytesHeld());
+  TableStore(std::filesystem::path workdir, const base::Clock& clock, std::size_t rowBytesHeld = defaultRowBytesHeld());
   // 16 MiB, whatever the machine.
   static std::size_t defaultRowBytesHeld();
   ~TableStore();  // closes the slot as CLOSEALLTABLES does; never throws

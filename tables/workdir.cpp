@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "tables/failure.h"
-#include "tables/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace tables {
 
@@ -116,11 +116,11 @@ Workdir::Opened Workdir::open(const std::string& rel, bool readOnly, std::string
   if (!fd) {
     const int err = osErr();
     names_.erase(key);
-    throw failures::openError(name, err);
+    throw base::failures::openError(name, err);
   }
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) throw failures::openError(name, osErr());
-  if (!S_ISREG(st.st_mode)) throw failures::openError(name, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (::fstat(fd.get(), &st) != 0) throw base::failures::openError(name, osErr());
+  if (!S_ISREG(st.st_mode)) throw base::failures::openError(name, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   names_[key] = name;
   foundName = name;
   return Opened{std::move(fd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino, linked};
@@ -130,7 +130,7 @@ bool Workdir::lock(const Opened& o, bool readOnly, const std::string& name) {
   switch (takeLock(o.fd.get(), !readOnly && !o.linked)) {
     case Lock::Taken: return true;
     case Lock::Busy: return false;
-    case Lock::Failed: throw failures::openError(name, osErr());
+    case Lock::Failed: throw base::failures::openError(name, osErr());
   }
   return false;
 }
@@ -141,7 +141,7 @@ Fd Workdir::create(const std::string& rel) {
     // is replaced, never written through: the new table is our own file, the other name keeps
     // its bytes.
     if (replaceRatherThanWrite(full(m))) {
-      if (::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
+      if (::unlink(full(m).c_str()) != 0) throw base::failures::createError(m, osErr());
       continue;
     }
     struct stat st;
@@ -151,24 +151,24 @@ Fd Workdir::create(const std::string& rel) {
       if (m != rel) continue;
       break;  // the open for writing below reports it
     }
-    if (heldElsewhere(old.get())) throw failures::createError(m, EWOULDBLOCK);
-    if (m != rel && ::unlink(full(m).c_str()) != 0) throw failures::createError(m, osErr());
+    if (heldElsewhere(old.get())) throw base::failures::createError(m, EWOULDBLOCK);
+    if (m != rel && ::unlink(full(m).c_str()) != 0) throw base::failures::createError(m, osErr());
   }
   Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
-  if (!fd) throw failures::createError(rel, osErr());
+  if (!fd) throw base::failures::createError(rel, osErr());
   // A second name planted since it was looked at is made anew all the same, before anything is cut.
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) throw failures::createError(rel, osErr());
+  if (::fstat(fd.get(), &st) != 0) throw base::failures::createError(rel, osErr());
   if (!isOwnFile(st)) {
     fd.reset();
-    if (::unlink(full(rel).c_str()) != 0) throw failures::createError(rel, osErr());
+    if (::unlink(full(rel).c_str()) != 0) throw base::failures::createError(rel, osErr());
     fd = Fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!fd) throw failures::createError(rel, osErr());
+    if (!fd) throw base::failures::createError(rel, osErr());
   }
   Lock lk = takeLock(fd.get(), true);
-  if (lk == Lock::Busy) throw failures::createError(rel, EWOULDBLOCK);
-  if (lk == Lock::Failed) throw failures::createError(rel, osErr());
-  if (::ftruncate(fd.get(), 0) != 0) throw failures::createError(rel, osErr());
+  if (lk == Lock::Busy) throw base::failures::createError(rel, EWOULDBLOCK);
+  if (lk == Lock::Failed) throw base::failures::createError(rel, osErr());
+  if (::ftruncate(fd.get(), 0) != 0) throw base::failures::createError(rel, osErr());
   names_[text::lower(rel)] = rel;
   return fd;
 }

@@ -62,7 +62,7 @@ class QtWorld {
   using Script = std::function<void(QWidget& window)>;
 
   testsupport::TempDir dir;
-  tables::FixedClock clock{christmas()};
+  base::FixedClock clock{christmas()};
   StepLog steps;
   int progressRuns = 0;
   app::Program program{dir.path(), clock, &steps, [this] { ++progressRuns; }};

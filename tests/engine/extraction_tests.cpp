@@ -402,7 +402,7 @@ TEST_F(ExtractionTest, AFailedReportWriteIsAWriteErrorAndLeavesTheLastWholeRepor
     engine::Comparison engine(rig.store, rig.state, rig.user, console, rig.clock);
     writeLayoutB(rig.store, "temp4", searchList("IPC-1:murder", "BNS-1:x"));
     rig.state.SRNAME = "IPC-1:murder";
-    const tables::FatalError e = tabletest::failureOf([&] { engine.CLAWEXTRACT(); });
+    const base::FatalError e = tabletest::failureOf([&] { engine.CLAWEXTRACT(); });
     console.full.reset();
     EXPECT_EQ(e.description(), "Write error");
     EXPECT_EQ(e.subject(), "Clawsect.prn");

@@ -186,7 +186,7 @@ TEST(HeadingIndex, LawTableWithoutSymptomsIsFatal) {
   try {
     w.engine.BUILDHEADINGINDEX();
     FAIL() << "no failure";
-  } catch (const tables::FatalError& e) {
+  } catch (const base::FatalError& e) {
     EXPECT_EQ(e.description(), "Variable does not exist");
     EXPECT_EQ(text::upper(e.subject()), "SYMPTOMS");
   }

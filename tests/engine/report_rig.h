@@ -75,7 +75,7 @@ inline std::string dashes(std::size_t n) { return std::string(n, '-'); }
 
 struct Rig {
   testsupport::TempDir dir;
-  tables::FixedClock clock{testsupport::christmas()};
+  base::FixedClock clock{testsupport::christmas()};
   tables::TableStore store{dir.path(), clock};
   engine::AppState state;
   RecordingUserSide user;

@@ -130,7 +130,7 @@ TEST_F(ReportWriterTest, FileThatCannotBeCreatedIsACreateError) {
   try {
     w.OPENREPORTFILE("r.txt");
     FAIL() << "no failure";
-  } catch (const tables::FatalError& e) {
+  } catch (const base::FatalError& e) {
     EXPECT_EQ(e.description(), "Create error");
     EXPECT_EQ(e.subject(), "r.txt");
   }
@@ -143,7 +143,7 @@ TEST_F(ReportWriterTest, AReportHeldByAnotherProgramInAnyWayIsACreateErrorAndKee
     SCOPED_TRACE(tabletest::holdName(how));
     {
       tabletest::HeldElsewhere held(rig.dir / "r.txt", how);
-      const tables::FatalError e = tabletest::failureOf([&] { w.OPENREPORTFILE("r.txt"); });
+      const base::FatalError e = tabletest::failureOf([&] { w.OPENREPORTFILE("r.txt"); });
       EXPECT_EQ(e.description(), "Create error");
       EXPECT_EQ(e.subject(), "r.txt");
     }
@@ -186,7 +186,7 @@ TEST_F(ReportWriterTest, AFailedWriteIsAWriteErrorAndLeavesTheLastWholeVersion) 
     w.REPORTOUTPUTON();
     w.OPENREPORTFILE("Clawsect.prn");
     w.WRITEREPORTLINE("first line");
-    tables::FatalError e = [&] {
+    base::FatalError e = [&] {
       testsupport::FileSizeLimit full(1);  // the disk is full from here on
       return tabletest::failureOf([&] {
         if (c.failAtClose) {
@@ -269,7 +269,7 @@ TEST_F(ReportWriterTest, AReportThisProcessMayNotWriteIsACreateErrorAndKeepsItsB
     }
     std::optional<testsupport::AsNobody> nobody;
     if (c.asNobody) nobody.emplace();
-    const tables::FatalError e = tabletest::failureOf([&] { writeOneLine(w, "Clawsect.prn"); });
+    const base::FatalError e = tabletest::failureOf([&] { writeOneLine(w, "Clawsect.prn"); });
     nobody.reset();
     EXPECT_EQ(e.description(), "Create error");
     EXPECT_EQ(e.subject(), "Clawsect.prn");
@@ -321,7 +321,7 @@ TEST_F(ReportWriterTest, WhereTheDirectoryLetsNoNameBeReplacedTheReportIsWritten
     writeOneLine(writer, "templist");
     EXPECT_EQ(readBytes(file), "\r\nours\x1A");
     // A failed write in place is still the fatal "Write error".
-    const tables::FatalError e = [&] {
+    const base::FatalError e = [&] {
       writer.OPENREPORTFILE("templist");
       testsupport::FileSizeLimit full(4);
       return tabletest::failureOf([&] { writer.WRITEREPORTLINE("longer than the disk"); });
@@ -368,7 +368,7 @@ TEST_F(ReportWriterTest, ASecondNameOfTheReportIsNeverWrittenThrough) {
       appendOnly.emplace(dir.path(), FS_APPEND_FL);
       if (!appendOnly->ok()) GTEST_SKIP() << "no attribute flags here";
       // Where the name cannot be replaced, the report is refused rather than written through.
-      const tables::FatalError e = tabletest::failureOf([&] { writeOneLine(writer, "Clawsect.prn"); });
+      const base::FatalError e = tabletest::failureOf([&] { writeOneLine(writer, "Clawsect.prn"); });
       EXPECT_EQ(e.description(), "Create error");
       EXPECT_EQ(readBytes(dir / "Clawsect.prn"), "theirs");
     } else {

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::Scratch scratch;
   const auto& dir = scratch.path();
   fuzzsupport::writeFile(dir / "in.txt", data, size);
-  tables::FixedClock clock({2025, 12, 25});
+  base::FixedClock clock({2025, 12, 25});
   tables::TableStore store(dir, clock);
   store.MAKETABLE("t", {{"c", 'C', 3}, {"n", 'N', 6, 2}, {"d", 'D', 8}, {"l", 'L', 1}, {"w", 'C', 300}});
   store.USETABLE("t");

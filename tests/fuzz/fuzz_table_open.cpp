@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::Scratch scratch;
   const auto& dir = scratch.path();
   fuzzsupport::writeFile(dir / "in.dbf", data, size);
-  tables::FixedClock clock({2025, 12, 25});
+  base::FixedClock clock({2025, 12, 25});
   tables::TableStore store(dir, clock);
   try {
     store.USETABLE("IN");
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     walk(store);
     store.EMPTYTABLE();
     store.CLOSEALLTABLES();
-  } catch (const tables::FatalError&) {
+  } catch (const base::FatalError&) {
   }
   return 0;
 }

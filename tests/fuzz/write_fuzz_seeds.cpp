@@ -17,7 +17,7 @@ void writeSeeds(const std::filesystem::path& root) {
   // Tables as the store writes them.
   {
     testsupport::TempDir dir;
-    tables::FixedClock clock(kChristmas);
+    base::FixedClock clock(kChristmas);
     tables::TableStore store(dir.path(), clock);
     store.MAKETABLE("layout_a", {{"organ", 'C', 100}, {"indx", 'C', 1000}, {"symptoms", 'C', 1000}, {"remedy", 'C', 250}});
     store.MAKETABLE("rows", {{"symptoms", 'C', 20}, {"indx", 'C', 5}});
@@ -53,7 +53,7 @@ void writeSeeds(const std::filesystem::path& root) {
   // the byte that picks the word and the row, then both tables.
   {
     testsupport::TempDir dir;
-    tables::FixedClock clock(kChristmas);
+    base::FixedClock clock(kChristmas);
     tables::TableStore store(dir.path(), clock);
     const std::vector<std::pair<const char*, std::vector<const char*>>> acts = {
         {"old", {"THE INDIAN PENAL CODE", "299. Culpable homicide.--Whoever causes death", "302. Punishment for murder.--Whoever commits murder",

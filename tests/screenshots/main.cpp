@@ -15,7 +15,7 @@
 
 #include "platform/editor_window.h"
 #include "app/program.h"
-#include "tables/clock.h"
+#include "base/clock.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   for (const auto& entry : fs::directory_iterator(source))
     if (entry.is_regular_file()) fs::copy_file(entry.path(), work / entry.path().filename());
 
-  tables::FixedClock clock({2025, 12, 25, 10, 11, 12});
+  base::FixedClock clock({2025, 12, 25, 10, 11, 12});
   shell::NoWait wait;
   app::Program program(work, clock, &wait);
   auto& windows = program.windows;

@@ -29,22 +29,22 @@ const std::string kHeader =
     "<H1 Align=Center>Errorlog File</H1><BR>\r\n"
     "<HR>\r\n";
 
-const tables::DateTime kNow{2025, 12, 25, 10, 11, 12};
+const base::DateTime kNow{2025, 12, 25, 10, 11, 12};
 
 // A failure thrown two procedures deep, with the lines the frames were entered on.
 struct Thrown {
-  tables::FatalError error{"X", 0, "x"};
+  base::FatalError error{"X", 0, "x"};
   unsigned outerLine = 0, innerLine = 0;
 };
 
 Thrown throwTwoDeep() {
   Thrown t;
-  tables::ProcFrame outer("COMPARECLAWS"); t.outerLine = __LINE__;
+  base::ProcFrame outer("COMPARECLAWS"); t.outerLine = __LINE__;
   {
-    tables::ProcFrame inner("USETABLE"); t.innerLine = __LINE__;
+    base::ProcFrame inner("USETABLE"); t.innerLine = __LINE__;
     try {
-      throw tables::failures::openError("bract3.dbf", 2);
-    } catch (const tables::FatalError& e) {
+      throw base::failures::openError("bract3.dbf", 2);
+    } catch (const base::FatalError& e) {
       t.error = e;
     }
   }
@@ -93,7 +93,7 @@ TEST(ErrorLog, SecondEntryAppendsWithoutSecondHeader) {
 
 TEST(ErrorLog, NoFramesAndNoSubjectGiveBareLines) {
   TempDir dir;
-  tables::FatalError e("BASE", 2001, "Workarea not in use");
+  base::FatalError e("BASE", 2001, "Workarea not in use");
   shell::appendErrorLog(dir.path(), e, stateWith(engine::DateOrder::MonthFirst), {2025, 1, 2, 3, 4, 5});
   EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), kHeader +
                                                  "<p class=\"updated\">Date:01/02/2025  Time: 03:04:05<BR>\r\n"

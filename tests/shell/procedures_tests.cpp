@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/text.h"
+#include "base/text.h"
 #include "tables/file_io.h"
 #include "tests/support/world.h"
 #include "tests/tables/store_fixture.h"
@@ -56,7 +56,7 @@ std::vector<std::string> listing(const fs::path& dir) {
 
 // Another start of the program, in a directory given to it.
 struct OtherRun {
-  tables::FixedClock clock{testsupport::christmas()};
+  base::FixedClock clock{testsupport::christmas()};
   tables::TableStore store;
   engine::AppState state;
   ScriptedWindows windows;
@@ -249,8 +249,8 @@ TEST(StartAndEnd, FatalFailureIsLoggedAndLeavesTheWorkingTables) {
   World w;
   touch(w.dir / "qztemp.dbf");
   w.windows.onOpen("WDOCLAW", [](ScriptedWindows&) {
-    tables::ProcFrame inner("IPCBNS");
-    throw tables::failures::openError("bract3.dbf", 13);
+    base::ProcFrame inner("IPCBNS");
+    throw base::failures::openError("bract3.dbf", 13);
   });
   EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
   EXPECT_TRUE(fs::exists(w.dir / "qztemp.dbf"));
@@ -265,8 +265,8 @@ TEST(StartAndEnd, FatalFailureIsLoggedAndLeavesTheWorkingTables) {
 TEST(StartAndEnd, AFailureNotOfTheProgramsOwnIsLoggedWithTheProceduresItLeft) {
   World w;
   w.windows.onOpen("WDOCLAW", [](ScriptedWindows&) {
-    tables::ProcFrame outer("IPCBNS");
-    tables::ProcFrame inner("CLAWLISTVEWHS");
+    base::ProcFrame outer("IPCBNS");
+    base::ProcFrame inner("CLAWLISTVEWHS");
     throw std::bad_alloc();
   });
   EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
@@ -285,7 +285,7 @@ TEST(StartAndEnd, AFailureNotOfTheProgramsOwnIsLoggedWithTheProceduresItLeft) {
 TEST(StartAndEnd, AFifoUnderTheLogsNameHoldsUpNeitherTheLogNorTheBox) {
   World w;
   ASSERT_EQ(::mkfifo((w.dir / "errorlog.htm").c_str(), 0666), 0);
-  w.windows.onOpen("WDOCLAW", [](ScriptedWindows&) { throw tables::failures::openError("bract3.dbf", 13); });
+  w.windows.onOpen("WDOCLAW", [](ScriptedWindows&) { throw base::failures::openError("bract3.dbf", 13); });
   // A failure path that waits for ever ends at the alarm.
   expectOneProgramErrorInAChild(w, [] { ::alarm(10); });
   EXPECT_FALSE(fs::exists(w.dir / "errorlog.htm"));
@@ -400,7 +400,7 @@ struct WatchedWindows : ScriptedWindows {
 
 TEST(StartAndEnd, AFailureWhileAReportIsOpenRemovesTheFileBesideItBeforeTheBox) {
   testsupport::TempDir dir;
-  tables::FixedClock clock{testsupport::christmas()};
+  base::FixedClock clock{testsupport::christmas()};
   tables::TableStore store(dir.path(), clock);
   engine::AppState state;
   WatchedWindows windows;

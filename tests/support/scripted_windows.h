@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shell/window_system.h"
-#include "tables/text.h"
+#include "base/text.h"
 
 namespace testsupport {
 

@@ -14,7 +14,7 @@
 namespace testsupport {
 
 // 25 December 2025, 10:11:12.
-inline tables::DateTime christmas() { return {2025, 12, 25, 10, 11, 12}; }
+inline base::DateTime christmas() { return {2025, 12, 25, 10, 11, 12}; }
 
 class CapturedConsole : public engine::ConsoleSink {
  public:
@@ -42,7 +42,7 @@ inline void writeLawTable(tables::TableStore& store, const std::string& name, co
 
 struct World {
   TempDir dir;
-  tables::FixedClock clock{christmas()};
+  base::FixedClock clock{christmas()};
   tables::TableStore store{dir.path(), clock};
   engine::AppState state;
   ScriptedWindows windows;

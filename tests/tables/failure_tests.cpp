@@ -13,7 +13,7 @@
 namespace {
 
 using namespace tabletest;
-using tables::FatalError;
+using base::FatalError;
 
 class FailureTest : public StoreTest {
  protected:

@@ -178,7 +178,7 @@ TEST_F(StoreTest, DeletionMarkIsOnlyTheStar) {
 
 TEST_F(StoreTest, ARowTooLongForItsSixteenBitLengthIsACreateError) {
   // 1 + 2 x 40000 bytes would be stored as 14,465.
-  tables::FatalError e = failureOf([&] { store.MAKETABLE("wide", {{"a", 'C', 40000}, {"b", 'C', 40000}}); });
+  base::FatalError e = failureOf([&] { store.MAKETABLE("wide", {{"a", 'C', 40000}, {"b", 'C', 40000}}); });
   EXPECT_EQ(e.description(), "Create error");
   EXPECT_EQ(e.subject(), "wide.dbf");
   EXPECT_FALSE(std::filesystem::exists(dir / "wide.dbf"));

@@ -61,7 +61,7 @@ TEST(HeldRows, ATableWithinTheStoresBoundIsReadOnce) {
   // About three quarters of the default bound.
   const int kRows = static_cast<int>(tables::TableStore::defaultRowBytesHeld() / kRowLen * 3 / 4);
   testsupport::TempDir dir;
-  tables::FixedClock clock{kChristmas};
+  base::FixedClock clock{kChristmas};
   tables::TableStore store(dir.path(), clock);
   makeOpenTable(store, kRows);
   ASSERT_EQ(searchAll(store), std::vector<std::string>(kRows, "old"));
@@ -72,7 +72,7 @@ TEST(HeldRows, ATableWithinTheStoresBoundIsReadOnce) {
 TEST(HeldRows, PastTheBoundTheFirstRowsStayAndOnlyTheRestIsReadAgain) {
   constexpr int kRows = 1000;
   testsupport::TempDir dir;
-  tables::FixedClock clock{kChristmas};
+  base::FixedClock clock{kChristmas};
   // About a quarter of the table.
   tables::TableStore store(dir.path(), clock, kRows * kRowLen / 4);
   makeOpenTable(store, kRows);
@@ -99,7 +99,7 @@ TEST(HeldRows, TheTablesKeptOutOfTheSlotShareTheOneBound) {
   constexpr int kBoundRows = 1000;
   constexpr int kRows = kBoundRows * 3 / 4;
   testsupport::TempDir dir;
-  tables::FixedClock clock{kChristmas};
+  base::FixedClock clock{kChristmas};
   tables::TableStore store(dir.path(), clock, kBoundRows * kRowLen);
   makeOpenTable(store, kRows, "a");
   makeOpenTable(store, kRows, "b");

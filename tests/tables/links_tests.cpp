@@ -14,7 +14,7 @@ namespace {
 
 using namespace tabletest;
 namespace fs = std::filesystem;
-using tables::FatalError;
+using base::FatalError;
 
 bool isOwnFile(const fs::path& p) {
   struct stat st;

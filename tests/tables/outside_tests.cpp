@@ -62,7 +62,7 @@ TEST_F(OutsideTest, TableCutShortWhileItIsReadIsAReadError) {
     SCOPED_TRACE(c.name);
     lawRows("law.dbf", 20000);
     int visited = 0;
-    tables::FatalError e = failureOf([&] {
+    base::FatalError e = failureOf([&] {
       c.read(store, [&](const RowView& r) {
         if (++visited == 3) cut("law.dbf", 5);
         return r.fieldView("SYMPTOMS")[0] == 'x';

@@ -12,23 +12,23 @@
 #include <vector>
 
 #include "tables/table_store.h"
-#include "tables/text.h"
+#include "base/text.h"
 #include "tests/support/temp_dir.h"
 
 namespace tabletest {
 
-inline constexpr tables::DateTime kChristmas{2025, 12, 25, 10, 0, 0};
+inline constexpr base::DateTime kChristmas{2025, 12, 25, 10, 0, 0};
 
 // The failure a call throws; fails the test when it throws none.
 template <class F>
-tables::FatalError failureOf(F&& f) {
+base::FatalError failureOf(F&& f) {
   try {
     f();
-  } catch (const tables::FatalError& e) {
+  } catch (const base::FatalError& e) {
     return e;
   }
   ADD_FAILURE() << "no failure";
-  return tables::FatalError("", 0, "none");
+  return base::FatalError("", 0, "none");
 }
 
 // The ways another program may hold a file: flock, open-file-description record locks (most
@@ -184,7 +184,7 @@ inline constexpr Hold kAllHolds[] = {Hold::FlockExclusive, Hold::FlockShared, Ho
 class StoreTest : public ::testing::Test {
  protected:
   testsupport::TempDir dir;
-  tables::FixedClock clock{kChristmas};
+  base::FixedClock clock{kChristmas};
   tables::TableStore store{dir.path(), clock};
 
   std::string bytes(const std::string& name) const { return testsupport::readBytes(dir / name); }

@@ -1,7 +1,7 @@
 #pragma once
 // Local date and time, injected so tests can fix the day.
 
-namespace tables {
+namespace base {
 
 struct DateTime {
   int year = 2000;
@@ -37,4 +37,4 @@ class FixedClock final : public Clock {
   DateTime t_;
 };
 
-}  // namespace tables
+}  // namespace base

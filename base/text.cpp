@@ -1,4 +1,4 @@
-#include "tables/text.h"
+#include "base/text.h"
 
 namespace text {
 

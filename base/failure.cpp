@@ -1,8 +1,8 @@
-#include "tables/failure.h"
+#include "base/failure.h"
 
 #include <utility>
 
-namespace tables {
+namespace base {
 
 namespace {
 std::vector<CallFrame>& frames() {
@@ -78,4 +78,4 @@ FatalError unexpected(const std::exception& e) {
 }
 }  // namespace failures
 
-}  // namespace tables
+}  // namespace base

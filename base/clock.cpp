@@ -1,8 +1,8 @@
-#include "tables/clock.h"
+#include "base/clock.h"
 
 #include <ctime>
 
-namespace tables {
+namespace base {
 
 int weekday(const DateTime& d) {
   // Sakamoto's method.
@@ -23,4 +23,4 @@ DateTime SystemClock::now() const {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-}  // namespace tables
+}  // namespace base

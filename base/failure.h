@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tables {
+namespace base {
 
 // One level of the "Called from" chain: a procedure and the line where its frame was entered.
 struct CallFrame {
@@ -85,4 +85,4 @@ FatalError noWorkarea(const std::string& operation);
 FatalError unexpected(const std::exception& e);
 }  // namespace failures
 
-}  // namespace tables
+}  // namespace base
