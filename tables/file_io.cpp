@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
+
 namespace tables {
 
 // --- descriptors, reads and writes
@@ -292,9 +294,7 @@ int replaceFile(const std::filesystem::path& target, std::string_view bytes, boo
 bool isBesideFileOf(std::string_view entry, std::string_view name) {
   constexpr std::size_t kSuffix = 16;
   if (entry.size() != name.size() + 2 + kSuffix || entry.front() != '.' || entry[1 + name.size()] != '.') return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (lower(entry[1 + i]) != lower(name[i])) return false;
+  if (!text::equalNoCase(entry.substr(1, name.size()), name)) return false;
   for (char c : entry.substr(entry.size() - kSuffix))
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   return true;
