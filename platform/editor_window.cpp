@@ -44,11 +44,7 @@ QString unheldCharacters(const QString& text, bool utf8) {
 std::string encodeEditorText(const QString& text, bool crlf, bool utf8) {
   QString t = text;
   if (crlf) t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  if (utf8) return toBytes(t);
-  std::string out;
-  out.reserve(static_cast<std::size_t>(t.size()));
-  for (QChar c : t) out.push_back(c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?');
-  return out;
+  return toBytes(t, utf8 ? Encoding::Utf8 : Encoding::Latin1).bytes;
 }
 
 namespace {
