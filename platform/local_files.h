@@ -1,8 +1,9 @@
 #pragma once
 // Local files at the toolkit boundary. This Qt decodes file names as UTF-8 and turns any other
 // byte into U+FFFD, and encodes them back as such, so a path under a directory whose name is not
-// UTF-8 cannot be named to Qt at all. Files are therefore read and written here by their bytes,
-// and documents are handed to the desktop as file URLs percent-encoded from those bytes.
+// UTF-8 cannot be named to Qt at all. Files are therefore read here by their bytes (the file
+// level writes them), and documents are handed to the desktop as file URLs percent-encoded from
+// those bytes.
 
 #include <sys/stat.h>
 
