@@ -1,5 +1,6 @@
 #include "tables/row_blocks.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ constexpr std::size_t kStretchBytes = 2 * 1024 * 1024;
 constexpr std::size_t kPlacesPerStretch = kStretchBytes / kBlockBytes;
 // Room in the mapping for the blocks asked for past the bound: one for each table at most.
 constexpr std::size_t kSpareBytes = 8 * kBlockBytes;
+// Room the C library's heap keeps at its top when it grows or shrinks.
+constexpr std::size_t kHeapPadBytes = 8 * 1024 * 1024;
 // A bound larger than this is held partly in blocks mapped on their own.
 constexpr std::size_t kLargestArena = 256 * 1024 * 1024;
 
@@ -31,6 +34,10 @@ char* mapBlock(std::size_t bytes) {
 }  // namespace
 
 BlockPool::BlockPool(std::size_t boundBytes) : bound_(boundBytes) {
+  // The blocks lie outside the C library's heap, so nothing large stays at its top any more:
+  // it would give its top back after every procedure and fault fresh pages in for the next
+  // one's lists. A pad as large as a small table's blocks keeps them.
+  ::mallopt(M_TOP_PAD, static_cast<int>(kHeapPadBytes));
   const std::size_t want = std::min(boundBytes, kLargestArena) + kSpareBytes;
   const std::size_t bytes = (want + kStretchBytes - 1) / kStretchBytes * kStretchBytes;
   // Address space only: pages are faulted in as blocks are filled. The stretches start on a huge
