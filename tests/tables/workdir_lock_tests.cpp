@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,45 @@ using namespace tabletest;
 namespace fs = std::filesystem;
 using Mark = tables::TableStore::Mark;
 
-class WorkdirLockTest : public StoreTest {};
+// Becomes the unprivileged user "nobody": root reads every directory, whatever its mode.
+void becomeNobody() {
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) throw std::runtime_error("cannot become nobody");
+}
+
+class WorkdirLockTest : public StoreTest {
+ protected:
+  // A run in another process that takes the directory's mark and holds it until it is killed;
+  // `first` runs in that process before. Whether it holds the mark, and its pid.
+  std::pair<bool, pid_t> holdInAnotherProcess(const std::function<void()>& first = {}) {
+    int ready[2];
+    if (::pipe(ready) != 0) return {false, -1};
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(ready[0]);
+      char held = 0;
+      try {
+        if (first) first();
+        tables::TableStore other(dir.path(), clock);
+        held = other.claimWorkdir() == Mark::Held ? 1 : 0;
+        (void)!::write(ready[1], &held, 1);
+        ::pause();  // until it is killed
+      } catch (...) {
+        (void)!::write(ready[1], &held, 1);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char held = 0;
+    const bool told = child > 0 && ::read(ready[0], &held, 1) == 1;
+    ::close(ready[0]);
+    return {told && held == 1, child};
+  }
+  static void endRun(pid_t child) {
+    ::kill(child, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+  }
+};
 
 TEST_F(WorkdirLockTest, OneStoreAtATimeHoldsTheDirectoryAndCreatesNothingThere) {
   std::optional<tables::TableStore> first(std::in_place, dir.path(), clock);
@@ -40,28 +80,12 @@ TEST_F(WorkdirLockTest, OneStoreAtATimeHoldsTheDirectoryAndCreatesNothingThere) 
 }
 
 TEST_F(WorkdirLockTest, ARunInAnotherProcessHoldsTheDirectoryUntilItEndsHoweverItEnds) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ready[0]);
-    tables::TableStore other(dir.path(), clock);
-    const char held = other.claimWorkdir() == Mark::Held ? 1 : 0;
-    (void)!::write(ready[1], &held, 1);
-    ::pause();  // until it is killed
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char held = 0;
-  EXPECT_EQ(::read(ready[0], &held, 1), 1);
-  ::close(ready[0]);
-  EXPECT_EQ(held, 1);
+  const auto [held, child] = holdInAnotherProcess();
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(held);
   EXPECT_EQ(store.claimWorkdir(), Mark::HeldElsewhere);
   // A run that is killed leaves no stale mark behind.
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  endRun(child);
   EXPECT_EQ(store.claimWorkdir(), Mark::Held);
 
   // And the other way round.
@@ -69,11 +93,6 @@ TEST_F(WorkdirLockTest, ARunInAnotherProcessHoldsTheDirectoryUntilItEndsHoweverI
     tables::TableStore other(dir.path(), clock);
     if (other.claimWorkdir() != Mark::HeldElsewhere) throw std::runtime_error("claimed a directory held elsewhere");
   });
-}
-
-// Becomes the unprivileged user "nobody": root reads every directory, whatever its mode.
-void becomeNobody() {
-  if (::setgid(65534) != 0 || ::setuid(65534) != 0) throw std::runtime_error("cannot become nobody");
 }
 
 TEST_F(WorkdirLockTest, ADirectoryThatCanBeEnteredAndWrittenButNotListedIsMarkedAllTheSame) {
@@ -95,33 +114,11 @@ TEST_F(WorkdirLockTest, ADirectoryThatCanBeEnteredAndWrittenButNotListedIsMarked
       if (other.claimWorkdir() != Mark::HeldElsewhere) throw std::runtime_error("let in beside a run that reads the directory");
     });
   }
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ready[0]);
-    char held = 0;
-    try {
-      becomeNobody();
-      tables::TableStore other(dir.path(), clock);
-      held = other.claimWorkdir() == Mark::Held ? 1 : 0;
-      (void)!::write(ready[1], &held, 1);
-      ::pause();  // until it is killed
-    } catch (...) {
-      (void)!::write(ready[1], &held, 1);
-    }
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char held = 0;
-  EXPECT_EQ(::read(ready[0], &held, 1), 1);
-  ::close(ready[0]);
-  EXPECT_EQ(held, 1);
+  const auto [held, child] = holdInAnotherProcess(becomeNobody);
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(held);
   EXPECT_EQ(store.claimWorkdir(), Mark::HeldElsewhere) << "let in beside a run that cannot read the directory";
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  endRun(child);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
