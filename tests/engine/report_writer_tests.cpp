@@ -261,22 +261,16 @@ TEST_F(ReportWriterTest, AReportThisProcessMayNotWriteIsACreateErrorAndKeepsItsB
     SCOPED_TRACE(c.name);
     const auto file = rig.dir / "Clawsect.prn";
     writeBytes(file, "theirs");
-    testsupport::giveToNobody(file, c.asNobody ? 0400 : 0644);
-    std::optional<testsupport::FileFlags> flags;
-    if (c.flags) {
-      flags.emplace(file, c.flags);
-      if (!flags->ok()) GTEST_SKIP() << "no attribute flags here";
-    }
-    std::optional<testsupport::AsNobody> nobody;
-    if (c.asNobody) nobody.emplace();
+    std::optional<testsupport::Unwritable> unwritable(std::in_place, file, c.asNobody, 0400, c.flags);
+    if (!unwritable->ok()) GTEST_SKIP() << "no attribute flags here";
     const base::FatalError e = tabletest::failureOf([&] { writeOneLine(w, "Clawsect.prn"); });
-    nobody.reset();
+    unwritable->asRoot();
     EXPECT_EQ(e.description(), "Create error");
     EXPECT_EQ(e.subject(), "Clawsect.prn");
     EXPECT_FALSE(w.fileOpen());
     EXPECT_EQ(readBytes(file), "theirs");
     EXPECT_EQ(entries(), std::vector<std::string>{"Clawsect.prn"});
-    flags.reset();
+    unwritable.reset();
     std::filesystem::remove(file);
   }
 }

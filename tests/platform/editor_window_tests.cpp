@@ -176,14 +176,8 @@ TEST(EditorWindow, AFailedSaveSaysSoAndLeavesTheFileAsItWas) {
     testsupport::giveToNobody(dir.path(), 0755);
     const fs::path file = dir / "Clawsect.prn";
     writeBytes(file, kReport);
-    testsupport::giveToNobody(file, c.asNobody ? 0444 : 0644);
-    std::optional<testsupport::FileFlags> flags;
-    if (c.flags) {
-      flags.emplace(file, c.flags);
-      if (!flags->ok()) GTEST_SKIP() << "no attribute flags here";
-    }
-    std::optional<testsupport::AsNobody> nobody;
-    if (c.asNobody) nobody.emplace();
+    std::optional<testsupport::Unwritable> unwritable(std::in_place, file, c.asNobody, 0444, c.flags);
+    if (!unwritable->ok()) GTEST_SKIP() << "no attribute flags here";
     EditorWindow editor(file);
     Boxes boxes(editor);
     insertAtStart(editor, QString(200, QLatin1Char('x')));
@@ -193,13 +187,13 @@ TEST(EditorWindow, AFailedSaveSaysSoAndLeavesTheFileAsItWas) {
       if (c.fullDisk) full.emplace(64);
       saved = editor.save();
     }
-    nobody.reset();
+    unwritable->asRoot();
     EXPECT_FALSE(saved);
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], QStringLiteral("The file could not be saved: %1.\nThe file is as it was before.").arg(c.reason));
     EXPECT_TRUE(editor.editor()->document()->isModified());
     EXPECT_TRUE(editor.editor()->toPlainText().startsWith(QString(200, QLatin1Char('x'))));
-    flags.reset();
+    unwritable.reset();
     EXPECT_EQ(readBytes(file), kReport);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Clawsect.prn"}) << "nothing left beside it";
   }

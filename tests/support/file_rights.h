@@ -74,10 +74,31 @@ class NoReplacing {
   std::optional<AsNobody> nobody_;
 };
 
+// While it lives, a file of nobody's that this thread may not write: of `mode` with file access
+// checked as nobody (asNobody), or carrying attribute `flags`, which stop even root. asRoot()
+// lets this thread be root again while the attribute stays; ok() is false where attribute flags
+// are not had.
+class Unwritable {
+ public:
+  Unwritable(const std::filesystem::path& file, bool asNobody, mode_t mode, int flags);
+  bool ok() const { return !flags_ || flags_->ok(); }
+  void asRoot() { nobody_.reset(); }
+
+ private:
+  std::optional<FileFlags> flags_;
+  std::optional<AsNobody> nobody_;
+};
+
 // A file or directory made nobody's, with the given mode.
 inline void giveToNobody(const std::filesystem::path& p, mode_t mode) {
   (void)!::chown(p.c_str(), kNobody, kNobody);
   (void)!::chmod(p.c_str(), mode);
+}
+
+inline Unwritable::Unwritable(const std::filesystem::path& file, bool asNobody, mode_t mode, int flags) {
+  giveToNobody(file, asNobody ? mode : 0644);
+  if (flags) flags_.emplace(file, flags);
+  if (asNobody) nobody_.emplace();
 }
 
 inline ino_t inodeOf(const std::filesystem::path& p) {
