@@ -122,11 +122,13 @@ void RowCache::bind(BlockPool& pool, int fd, const std::string* file, const Layo
   pool.join(*this);
   fd_ = fd;
   file_ = file;
-  l_ = l;
+  rowLen_ = static_cast<std::size_t>(l->rowLen);
+  headerLen_ = l->headerLen;
   // A power of two of rows per block, so that finding a row's block costs no division.
   shift_ = 0;
-  while ((l->rowLen << (shift_ + 1)) <= kBlockBytes) ++shift_;
+  while ((rowLen_ << (shift_ + 1)) <= kBlockBytes) ++shift_;
   perBlock_ = std::size_t{1} << shift_;
+  bufferBytes_ = std::max(perBlock_ * rowLen_, kBlockBytes);
   onePass_ = onePass;
 }
 
@@ -147,14 +149,14 @@ void RowCache::forgetFrom(std::int64_t r) {
 void RowCache::allocate(std::size_t b) {
   if (onePass_)
     while (!held_.empty()) giveUp(*held_.rbegin());
-  blocks_[b].bytes = pool_->take(*this, bufferBytes());
+  blocks_[b].bytes = pool_->take(*this, bufferBytes_);
   blocks_[b].valid = 0;
   held_.insert(b);
 }
 
 void RowCache::giveUp(std::size_t j) {
   if (!blocks_[j].bytes) return;
-  pool_->give(blocks_[j].bytes, bufferBytes());
+  pool_->give(blocks_[j].bytes, bufferBytes_);
   blocks_[j] = Block{};
   held_.erase(j);
 }
@@ -165,9 +167,9 @@ const char* RowCache::load(std::size_t b, std::int64_t rows) {
   Block& block = blocks_[b];
   const std::int64_t first = static_cast<std::int64_t>(b * perBlock_) + 1;
   const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perBlock_), rows - first + 1));
-  const std::size_t n = want * l_->rowLen;
+  const std::size_t n = want * rowLen_;
   block.valid = 0;
-  ssize_t got = preadFull(fd_, block.bytes, n, l_->headerLen + static_cast<std::uint64_t>(first - 1) * l_->rowLen);
+  ssize_t got = preadFull(fd_, block.bytes, n, headerLen_ + static_cast<std::uint64_t>(first - 1) * rowLen_);
   if (got < 0) throw base::failures::readError(*file_, osErr());
   if (static_cast<std::size_t>(got) < n) throw base::failures::readError(*file_, 0);
   block.valid = want;

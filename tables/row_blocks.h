@@ -55,6 +55,7 @@ class BlockPool {
   void give(char* block, std::size_t bytes);
   // Gives the free places beyond the reserve back to the system.
   void trim();
+  std::size_t held() const { return held_; }
 
  private:
   std::size_t bound_;
@@ -80,20 +81,22 @@ class RowCache {
   RowCache(const RowCache&) = delete;
   RowCache& operator=(const RowCache&) = delete;
 
-  // onePass: one block at a time, for a single pass over the rows.
+  // onePass: one block at a time, for a single pass over the rows. The lengths are copied from
+  // l: the store may replace the layout before it binds again, and the blocks held then still
+  // go back by the size they were taken with.
   void bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, bool onePass);
   void clear();
 
   // For the pool: the bytes of the blocks held, and giving up the last of them.
-  std::size_t heldBytes() const { return held_.size() * bufferBytes(); }
+  std::size_t heldBytes() const { return held_.size() * bufferBytes_; }
   std::size_t blocksHeld() const { return held_.size(); }
   void giveUpLast() { giveUp(*held_.rbegin()); }
 
   // The bytes of row r (1-based, r <= rows); valid until the next call.
   const char* row(std::int64_t r, std::int64_t rows) {
     const auto [b, i] = place(r);
-    if (b < blocks_.size() && i < blocks_[b].valid) return blocks_[b].bytes + i * l_->rowLen;
-    return load(b, rows) + i * l_->rowLen;
+    if (b < blocks_.size() && i < blocks_[b].valid) return blocks_[b].bytes + i * rowLen_;
+    return load(b, rows) + i * rowLen_;
   }
 
   // A row we have written to the file: its block takes the new bytes, or grows by them when
@@ -110,12 +113,12 @@ class RowCache {
       allocate(b);
     }
     if (i > block.valid) return;
-    std::memcpy(block.bytes + i * l_->rowLen, bytes, l_->rowLen);
+    std::memcpy(block.bytes + i * rowLen_, bytes, rowLen_);
     if (i == block.valid) ++block.valid;
   }
   void wroteMark(std::int64_t r, char mark) {
     const auto [b, i] = place(r);
-    if (b < blocks_.size() && i < blocks_[b].valid) blocks_[b].bytes[i * l_->rowLen] = mark;
+    if (b < blocks_.size() && i < blocks_[b].valid) blocks_[b].bytes[i * rowLen_] = mark;
   }
   // Rows from r on were rewritten in the file behind the blocks' back.
   void forgetFrom(std::int64_t r);
@@ -130,10 +133,6 @@ class RowCache {
     const auto z = static_cast<std::size_t>(r - 1);
     return {z >> shift_, z & (perBlock_ - 1)};
   }
-  std::size_t blockBytes() const { return perBlock_ * l_->rowLen; }
-  // Rows wider than a block get a buffer of their own size.
-  std::size_t bufferBytes() const { return std::max(blockBytes(), kBlockBytes); }
-
   void allocate(std::size_t b);
   void giveUp(std::size_t j);
   const char* load(std::size_t b, std::int64_t rows);
@@ -141,9 +140,12 @@ class RowCache {
   BlockPool* pool_ = nullptr;
   int fd_ = -1;
   const std::string* file_ = nullptr;
-  const Layout* l_ = nullptr;
+  std::size_t rowLen_ = 1;
+  std::uint64_t headerLen_ = 0;
   unsigned shift_ = 0;
   std::size_t perBlock_ = 1;
+  // Every block's buffer: rows wider than a block get one of their own size.
+  std::size_t bufferBytes_ = kBlockBytes;
   bool onePass_ = false;
   std::vector<Block> blocks_;
   std::set<std::size_t> held_;  // blocks that hold bytes, in row order

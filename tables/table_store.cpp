@@ -681,4 +681,6 @@ const std::filesystem::path& TableStore::workdir() const { return impl_->dir.pat
 
 std::filesystem::path TableStore::resolve(std::string_view name) const { return impl_->dir.resolve(std::string(name)); }
 
+std::size_t TableStore::rowBytesInMemory() const { return impl_->pool.held(); }
+
 }  // namespace tables

@@ -117,6 +117,8 @@ class TableStore {
   // The path a name stands for in the working directory: an existing file matched without
   // regard to letter case, else the name as given. No extension is added.
   std::filesystem::path resolve(std::string_view name) const;
+  // The bytes the rows of the open and kept tables take in memory now.
+  std::size_t rowBytesInMemory() const;
 
  private:
   struct Impl;
