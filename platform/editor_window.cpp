@@ -122,9 +122,17 @@ std::optional<std::string> editedBytes(const std::string& original, const Editor
   while (b + 1 < pieces.size() && pieces[b + 1].text <= head) ++b;
   std::size_t e = pieces.size() - 1;
   while (e > b && pieces[e - 1].text >= n0 - tail) --e;
-  const qsizetype from = pieces[b].text;
-  const std::string changed =
-      encodeEditorText(text.mid(from, n1 - (n0 - pieces[e].text) - from), style.crlf, style.utf8);
+  std::string changed;
+  for (;;) {
+    const qsizetype from = pieces[b].text;
+    changed = encodeEditorText(text.mid(from, n1 - (n0 - pieces[e].text) - from), style.crlf, style.utf8);
+    // A lone CR kept just before an LF would make one line end of two the next time the file
+    // is read: the CR goes into the changed stretch and becomes the file's line end there.
+    const std::size_t cut = pieces[b].byte;
+    const char next = !changed.empty() ? changed[0] : pieces[e].byte < original.size() ? original[pieces[e].byte] : 0;
+    if (cut == 0 || original[cut - 1] != '\r' || next != '\n') break;
+    --b;
+  }
   return original.substr(0, pieces[b].byte) + changed + original.substr(pieces[e].byte);
 }
 

@@ -6,7 +6,7 @@
 // and after it stays as it was, among them whatever the widget shows as a line break though it
 // is not the file's line end (a CR alone, the CR of CR CR LF, U+2028, U+2029, U+FDD0, U+FDD1)
 // and a leading UTF-8 byte-order mark (not shown). Inside the changed stretch such a character
-// becomes the file's line end.
+// becomes the file's line end; so does a lone CR that the edit would put just before an LF.
 // Should the text shown not map back onto the bytes, the user is asked before the whole file is
 // written anew from the text.
 // Text the file's encoding cannot hold is not saved: the user is told which characters, and

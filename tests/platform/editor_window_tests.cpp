@@ -437,6 +437,43 @@ TEST(EditorWindow, BytesTheWidgetShowsAsLineBreaksStayWhenTypingElsewhere) {
   }
 }
 
+// Deleting what stood between a lone CR and an LF must not join them into one line end, which
+// would take a line away the next time the file is read.
+TEST(EditorWindow, ALoneCRAndAnLFBroughtTogetherStayTwoLineBreaks) {
+  testsupport::qtApp();
+  struct Case {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"CR LF file", "a\rb\nc\r\n", "a\r\n\nc\r\n"},
+      {"LF file", "a\rb\nc\n", "a\n\nc\n"},
+      {"LF file, two lone CRs", "a\r\rb\nc\n", "a\n\n\nc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    writeBytes(dir / "templist.txt", c.before);
+    EditorWindow editor(dir / "templist.txt");
+    Boxes boxes(editor, QMessageBox::Cancel);
+    editor.show();
+    const QString shown = editor.editor()->toPlainText();
+    QTextCursor cursor = editor.editor()->textCursor();
+    cursor.setPosition(static_cast<int>(shown.indexOf(QLatin1Char('b'))));
+    editor.editor()->setTextCursor(cursor);
+    QTest::keyClick(editor.editor(), Qt::Key_Delete);
+    editor.saveButton()->click();
+    EXPECT_EQ(readBytes(dir / "templist.txt"), c.after);
+    EditorWindow reopened(dir / "templist.txt");
+    EXPECT_EQ(reopened.editor()->toPlainText().toStdString(), editor.editor()->toPlainText().toStdString());
+    // The next save keeps the bytes too, and asks nothing.
+    QTest::keyClick(editor.editor(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(editor.editor(), "A");
+    editor.saveButton()->click();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(readBytes(dir / "templist.txt"), "A" + c.after);
+  }
+}
+
 // A U+FEFF typed at the very start is saved, but reads back as a byte-order mark, which the
 // editor does not show: the next save cannot keep the bytes and writes the text anew.
 TEST(EditorWindow, WhereBytesCannotBeKeptTheFileIsWrittenAnewOnlyWhenTheUserSaysSo) {
