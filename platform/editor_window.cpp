@@ -1,6 +1,7 @@
 #include "platform/editor_window.h"
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include <QFontDatabase>
@@ -17,16 +18,6 @@
 #include "tables/file_io.h"
 
 namespace platform {
-
-EditorText decodeEditorText(const std::string& bytes) {
-  EditorText out;
-  out.crlf = bytes.find("\r\n") != std::string::npos;
-  out.utf8 = isValidUtf8(bytes);
-  out.text = out.utf8 ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                      : QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  if (out.crlf) out.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return out;
-}
 
 QString unheldCharacters(const QString& text, bool utf8) {
   QString unheld;
@@ -67,41 +58,59 @@ char32_t codePoint(const std::string& b, std::size_t i, std::size_t& len) {
 }
 
 // Splits the bytes into pieces and gives the text they show; a piece boundary falls between
-// any two characters. A CR alone shows as a line break, as the editor widget has it.
-QString piecesOf(const std::string& bytes, const EditorText& style, std::vector<Piece>& pieces) {
+// any two characters. The text is the one the widget shows: it makes one line break of each CR,
+// LF and CR LF, of the paragraph and line separators, and of the two characters it keeps as its
+// frame markers (U+FDD0, U+FDD1).
+QString piecesOf(const std::string& bytes, const EditorText& style, std::vector<Piece>* pieces) {
   QString text;
+  text.reserve(static_cast<qsizetype>(bytes.size()));
+  const auto mark = [&](std::size_t byte) {
+    if (pieces) pieces->push_back({byte, text.size()});
+  };
   std::size_t i = 0;
   if (style.utf8 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
-    pieces.push_back({0, 0});  // the byte-order mark: shown as nothing
+    mark(0);  // the byte-order mark: shown as nothing
     i = 3;
   }
   while (i < bytes.size()) {
-    pieces.push_back({i, text.size()});
+    mark(i);
     if (bytes[i] == '\r') {
       text += QLatin1Char('\n');
       i += style.crlf && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
     } else if (style.utf8) {
       std::size_t len = 1;
       char32_t c = codePoint(bytes, i, len);
-      if (c == 0x2028 || c == 0x2029) c = U'\n';
-      text += QString::fromUcs4(&c, 1);
+      if (c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1) c = U'\n';
+      if (QChar::requiresSurrogates(c)) {
+        text += QChar(QChar::highSurrogate(c));
+        text += QChar(QChar::lowSurrogate(c));
+      } else {
+        text += QChar(static_cast<char16_t>(c));
+      }
       i += len;
     } else {
       text += QChar(static_cast<unsigned char>(bytes[i]));
       ++i;
     }
   }
-  pieces.push_back({bytes.size(), text.size()});
+  mark(bytes.size());
   return text;
 }
 
 }  // namespace
 
-std::string editedBytes(const std::string& original, const EditorText& style, const QString& shown,
-                        const QString& text) {
+EditorText decodeEditorText(const std::string& bytes) {
+  EditorText out;
+  out.crlf = bytes.find("\r\n") != std::string::npos;
+  out.utf8 = isValidUtf8(bytes);
+  out.text = piecesOf(bytes, out, nullptr);
+  return out;
+}
+
+std::optional<std::string> editedBytes(const std::string& original, const EditorText& style, const QString& shown,
+                                       const QString& text) {
   std::vector<Piece> pieces;
-  // Should the widget have shown something else, the whole text is encoded anew.
-  if (piecesOf(original, style, pieces) != shown) return encodeEditorText(text, style.crlf, style.utf8);
+  if (piecesOf(original, style, &pieces) != shown) return std::nullopt;
   const qsizetype n0 = shown.size(), n1 = text.size();
   qsizetype head = 0;
   while (head < n0 && head < n1 && shown[head] == text[head]) ++head;
@@ -113,10 +122,18 @@ std::string editedBytes(const std::string& original, const EditorText& style, co
   while (b + 1 < pieces.size() && pieces[b + 1].text <= head) ++b;
   std::size_t e = pieces.size() - 1;
   while (e > b && pieces[e - 1].text >= n0 - tail) --e;
-  const qsizetype from = pieces[b].text;
-  const qsizetype changed = n1 - (n0 - pieces[e].text) - from;
-  return original.substr(0, pieces[b].byte) + encodeEditorText(text.mid(from, changed), style.crlf, style.utf8) +
-         original.substr(pieces[e].byte);
+  std::string changed;
+  for (;;) {
+    const qsizetype from = pieces[b].text;
+    changed = encodeEditorText(text.mid(from, n1 - (n0 - pieces[e].text) - from), style.crlf, style.utf8);
+    // A lone CR kept just before an LF would make one line end of two the next time the file
+    // is read: the CR goes into the changed stretch and becomes the file's line end there.
+    const std::size_t cut = pieces[b].byte;
+    const char next = !changed.empty() ? changed[0] : pieces[e].byte < original.size() ? original[pieces[e].byte] : 0;
+    if (cut == 0 || original[cut - 1] != '\r' || next != '\n') break;
+    --b;
+  }
+  return original.substr(0, pieces[b].byte) + changed + original.substr(pieces[e].byte);
 }
 
 namespace {
@@ -228,7 +245,18 @@ bool EditorWindow::save() {
           QMessageBox::Ok);
       return false;
     }
-    bytes = editedBytes(original_, style_, shown_, text);
+    if (auto kept = editedBytes(original_, style_, shown_, text)) {
+      bytes = std::move(*kept);
+    } else {
+      // The text shown does not map back onto the bytes: only the whole text can be written.
+      if (ask(QMessageBox::Question,
+              tr("Some bytes of %1 cannot be shown here as they are, so they cannot be kept as they stand.\n"
+                 "Save writes the whole file anew from the text shown. Save it?")
+                  .arg(displayPath(file_.filename())),
+              QMessageBox::Save | QMessageBox::Cancel) != QMessageBox::Save)
+        return false;
+      bytes = encodeEditorText(text, style_.crlf, style_.utf8);
+    }
   }
   // As desktop editors do: another program's version is not lost without a word.
   if (!unchangedOnDisk() &&

@@ -3,9 +3,12 @@
 // Close. A file saved unchanged is written back byte for byte. An edited save writes anew only
 // the stretch from the first to the last character that changed, in the file's line ends (CR LF
 // or LF) and its encoding (UTF-8 when the file was valid UTF-8, else Latin-1); every byte before
-// and after it stays as it was, among them a CR with no LF after it (shown as a line break) and
-// a leading UTF-8 byte-order mark (not shown). Inside the changed stretch such a CR becomes the
-// file's line end.
+// and after it stays as it was, among them whatever the widget shows as a line break though it
+// is not the file's line end (a CR alone, the CR of CR CR LF, U+2028, U+2029, U+FDD0, U+FDD1)
+// and a leading UTF-8 byte-order mark (not shown). Inside the changed stretch such a character
+// becomes the file's line end; so does a lone CR that the edit would put just before an LF.
+// Should the text shown not map back onto the bytes, the user is asked before the whole file is
+// written anew from the text.
 // Text the file's encoding cannot hold is not saved: the user is told which characters, and
 // the window stays open with the text. The file is replaced by the file level's one rule
 // (tables::FileReplacement); a file that may not be written is not saved, and the text stays.
@@ -18,6 +21,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class QPlainTextEdit;
@@ -26,13 +30,14 @@ class QPushButton;
 namespace platform {
 
 struct EditorText {
-  QString text;       // line ends as "\n"
+  QString text;       // as the widget shows it: every line break as "\n"
   bool crlf = false;  // the file ends its lines with CR LF
   bool utf8 = true;   // the file was valid UTF-8
 };
 
-// "\r\nA\r\n\x1a" => {"\nA\n\x1a", crlf, utf8}. A CR that is not followed by LF stays in the text
-// (the editor widget shows it as a line break); a leading byte-order mark is dropped.
+// "\r\nA\r\r\n\x1a" => {"\nA\n\n\x1a", crlf, utf8}. One rule gives this text and the pieces
+// editedBytes maps it back by: each CR LF (in a CR LF file), CR, LF, U+2028, U+2029, U+FDD0 and
+// U+FDD1 is one "\n"; a leading byte-order mark is dropped.
 EditorText decodeEditorText(const std::string& bytes);
 // The characters of `text` the encoding cannot hold, each once, in the order they first come;
 // empty when it holds them all (UTF-8 holds every one).
@@ -41,9 +46,10 @@ QString unheldCharacters(const QString& text, bool utf8);
 std::string encodeEditorText(const QString& text, bool crlf, bool utf8);
 // The bytes for `text`, edited from `shown` (the text as the editor showed `original`): the bytes
 // of `original` before and after the changed stretch, and that stretch encoded in the style.
-// "\xEF\xBB\xBFa\rb" shown as "a\nb", edited to "a\nbc" => "\xEF\xBB\xBFa\rbc".
-std::string editedBytes(const std::string& original, const EditorText& style, const QString& shown,
-                        const QString& text);
+// "\xEF\xBB\xBFa\rb" shown as "a\nb", edited to "a\nbc" => "\xEF\xBB\xBFa\rbc". None when
+// `shown` is not the text decodeEditorText gives for `original`.
+std::optional<std::string> editedBytes(const std::string& original, const EditorText& style, const QString& shown,
+                                       const QString& text);
 
 class EditorWindow : public QDialog {
   Q_OBJECT

@@ -5,9 +5,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -123,24 +121,6 @@ bool heldElsewhere(int fd) {
   ::flock(fd, LOCK_UN);
   struct flock fl = wholeFile(F_WRLCK);
   return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-}
-
-Lock holdLocalName(std::string_view name, Fd& held) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (name.size() + 1 > sizeof addr.sun_path) {
-    errno = ENAMETOOLONG;
-    return Lock::Failed;
-  }
-  // A leading zero byte: a name of the kernel's, with no file behind it.
-  std::memcpy(addr.sun_path + 1, name.data(), name.size());
-  Fd sock(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!sock) return Lock::Failed;
-  const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&addr), len) != 0)
-    return errno == EADDRINUSE ? Lock::Busy : Lock::Failed;
-  held = std::move(sock);
-  return Lock::Taken;
 }
 
 // --- names we write under

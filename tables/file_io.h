@@ -1,8 +1,8 @@
 #pragma once
 // The file level under the table store, the report writer and the error log: descriptors that
-// close themselves, whole reads and writes; the two kinds of lock other programs take, and a
-// mark that needs no file; which names we may write through; and the one rule by which a file
-// of the user's is replaced, through a file made beside its name.
+// close themselves, whole reads and writes; the two kinds of lock other programs take; which
+// names we may write through; and the one rule by which a file of the user's is replaced,
+// through a file made beside its name.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -55,11 +55,6 @@ enum class Lock { Taken, Busy, Failed };
 Lock takeLock(int fd, bool exclusive);
 // Whether another holder has the file locked in either way; takes nothing.
 bool heldElsewhere(int fd);
-
-// Binds name in the kernel's own namespace of local sockets (Linux's abstract names), not
-// inherited by programs we start: held until `held` is closed or the process ends. Busy when
-// another holder has it, Failed with errno set otherwise.
-Lock holdLocalName(std::string_view name, Fd& held);
 
 // --- names we write under
 

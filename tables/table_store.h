@@ -99,7 +99,9 @@ class TableStore {
 
   // Marks the working directory as in use by this store until the store ends (the process
   // ending lets go of it too), also where the directory can be entered and written but not
-  // listed. Creates nothing in the directory.
+  // listed; only another store's mark keeps it out. Creates nothing in a directory that every
+  // user who may write in it may also read; elsewhere the lock file kLockFile, removed as the
+  // store ends.
   enum class Mark {
     Held,           // this store holds it now
     HeldElsewhere,  // another store or process holds it

@@ -27,6 +27,11 @@ std::string withExtension(std::string_view name, std::string_view ext);
 // on directory order. Empty when there is none or dir cannot be read.
 std::vector<std::string> spellingsOf(const std::filesystem::path& dir, std::string_view name);
 
+// The file in the working directory whose lock marks it in use where the directory itself
+// cannot be opened to be locked (mode 0300). The run that holds it removes it as it ends; one a
+// killed run left is taken over by the next.
+inline constexpr const char* kLockFile = ".lawcompare.lock";
+
 namespace detail {
 
 // Names are relative to the directory and may hold a folder part ("sub/t.dbf"); only the last
@@ -68,6 +73,8 @@ class Workdir {
 
   // See TableStore::claimWorkdir.
   TableStore::Mark claim();
+  // Lets go of the mark; the lock file goes first, while it is still held.
+  ~Workdir();
 
  private:
   // Every entry of rel's directory whose name equals rel's base name, letter case ignored, in
@@ -77,8 +84,8 @@ class Workdir {
   std::filesystem::path dir_;
   // Lower-cased relative name -> the name found on disk; a hit is checked by using it.
   mutable std::unordered_map<std::string, std::string> names_;
-  Fd lock_;  // the directory, flocked while this store holds it
-  Fd name_;  // the directory's name in the kernel's namespace, held with it
+  Fd lock_;      // the directory, flocked while this store holds it where it can be opened
+  Fd lockFile_;  // kLockFile, flocked with it where some run cannot open the directory
 };
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QtTest/QTest>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -60,20 +61,23 @@ TEST(EditorText, DecodesLineEndsAndEncodingAndEncodesBack) {
     std::string bytes;
     bool crlf, utf8;
     QString text;
+    std::string encoded;  // when not the bytes: a line break that was not the file's line end
   } cases[] = {
-      {kReport, true, true, QString::fromLatin1("\nA\n\n x \n  \x1a")},
-      {kLatin1, true, false, QString::fromLatin1("\nna\xefve\n\xa0x\xe9\n\x1a")},
-      {"a\nb\n", false, true, "a\nb\n"},
-      {"caf\xc3\xa9\r\n", true, true, QString::fromUtf8("caf\u00e9\n")},
-      {"lone\rcr\r\n", true, true, "lone\rcr\n"},
+      {kReport, true, true, QString::fromLatin1("\nA\n\n x \n  \x1a"), ""},
+      {kLatin1, true, false, QString::fromLatin1("\nna\xefve\n\xa0x\xe9\n\x1a"), ""},
+      {"a\nb\n", false, true, "a\nb\n", ""},
+      {"caf\xc3\xa9\r\n", true, true, QString::fromUtf8("caf\u00e9\n"), ""},
+      {"lone\rcr\r\n", true, true, "lone\ncr\n", "lone\r\ncr\r\n"},
+      {"a\r\r\nb\r\n", true, true, "a\n\nb\n", "a\r\n\r\nb\r\n"},
+      {"p\xEF\xB7\x90q\xE2\x80\xA8r", false, true, "p\nq\nr", "p\nq\nr"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     platform::EditorText t = platform::decodeEditorText(c.bytes);
     EXPECT_EQ(t.crlf, c.crlf);
     EXPECT_EQ(t.utf8, c.utf8);
-    EXPECT_EQ(t.text, c.text);
-    EXPECT_EQ(platform::encodeEditorText(t.text, t.crlf, t.utf8), c.bytes);
+    EXPECT_EQ(t.text.toStdString(), c.text.toStdString());
+    EXPECT_EQ(platform::encodeEditorText(t.text, t.crlf, t.utf8), c.encoded.empty() ? c.bytes : c.encoded);
   }
 }
 
@@ -395,6 +399,117 @@ TEST(EditorWindow, BytesOutsideTheEditedStretchStayAsTheyWere) {
     editor.saveButton()->click();
     EXPECT_EQ(readBytes(dir / "Clawsect.prn"), c.after.substr(0, 3) + "A" + c.after.substr(3));
   }
+}
+
+// Line ends converted twice leave CR CR LF; the widget takes U+FDD0 and U+FDD1 for its own
+// markers. All of them show as line breaks, and stay as they are when the edit is elsewhere.
+TEST(EditorWindow, BytesTheWidgetShowsAsLineBreaksStayWhenTypingElsewhere) {
+  testsupport::qtApp();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    QString shown;
+  } cases[] = {
+      {"CR CR LF", "a\r\r\nb\r\n", "a\n\nb\n"},
+      {"CR CR CR LF", "x\r\r\r\ny\r\n", "x\n\n\ny\n"},
+      {"CR CR LF in Latin-1", "lat\xe9in\r\r\n", QString::fromLatin1("lat\xe9in\n\n")},
+      {"U+FDD0 and U+FDD1", "p\xEF\xB7\x90q\xEF\xB7\x91r\r\n", "p\nq\nr\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    writeBytes(dir / "Clawsect.prn", c.bytes);
+    EditorWindow editor(dir / "Clawsect.prn");
+    Boxes boxes(editor, QMessageBox::Cancel);
+    editor.show();
+    EXPECT_EQ(editor.editor()->toPlainText().toStdString(), c.shown.toStdString());
+    QTest::keyClick(editor.editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor.editor(), "Z");
+    editor.saveButton()->click();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(readBytes(dir / "Clawsect.prn"), c.bytes + "Z");
+    // And again, from what was saved.
+    QTest::keyClick(editor.editor(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(editor.editor(), "A");
+    editor.saveButton()->click();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(readBytes(dir / "Clawsect.prn"), "A" + c.bytes + "Z");
+  }
+}
+
+// Deleting what stood between a lone CR and an LF must not join them into one line end, which
+// would take a line away the next time the file is read.
+TEST(EditorWindow, ALoneCRAndAnLFBroughtTogetherStayTwoLineBreaks) {
+  testsupport::qtApp();
+  struct Case {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"CR LF file", "a\rb\nc\r\n", "a\r\n\nc\r\n"},
+      {"LF file", "a\rb\nc\n", "a\n\nc\n"},
+      {"LF file, two lone CRs", "a\r\rb\nc\n", "a\n\n\nc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    writeBytes(dir / "templist.txt", c.before);
+    EditorWindow editor(dir / "templist.txt");
+    Boxes boxes(editor, QMessageBox::Cancel);
+    editor.show();
+    const QString shown = editor.editor()->toPlainText();
+    QTextCursor cursor = editor.editor()->textCursor();
+    cursor.setPosition(static_cast<int>(shown.indexOf(QLatin1Char('b'))));
+    editor.editor()->setTextCursor(cursor);
+    QTest::keyClick(editor.editor(), Qt::Key_Delete);
+    editor.saveButton()->click();
+    EXPECT_EQ(readBytes(dir / "templist.txt"), c.after);
+    EditorWindow reopened(dir / "templist.txt");
+    EXPECT_EQ(reopened.editor()->toPlainText().toStdString(), editor.editor()->toPlainText().toStdString());
+    // The next save keeps the bytes too, and asks nothing.
+    QTest::keyClick(editor.editor(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(editor.editor(), "A");
+    editor.saveButton()->click();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(readBytes(dir / "templist.txt"), "A" + c.after);
+  }
+}
+
+// A U+FEFF typed at the very start is saved, but reads back as a byte-order mark, which the
+// editor does not show: the next save cannot keep the bytes and writes the text anew.
+TEST(EditorWindow, WhereBytesCannotBeKeptTheFileIsWrittenAnewOnlyWhenTheUserSaysSo) {
+  testsupport::qtApp();
+  testsupport::TempDir dir;
+  const fs::path file = dir / "Clawsect.prn";
+  writeBytes(file, "abc\r\n");
+  EditorWindow editor(file);
+  editor.show();
+  insertAtStart(editor, QString(QChar(0xFEFF)));
+  {
+    Boxes none(editor, QMessageBox::Cancel);
+    editor.saveButton()->click();
+    EXPECT_TRUE(none.texts.empty());
+    QObject::disconnect(&editor, &EditorWindow::boxShown, nullptr, nullptr);
+  }
+  const std::string saved = "\xEF\xBB\xBF" "abc\r\n";
+  ASSERT_EQ(readBytes(file), saved);
+  QTest::keyClick(editor.editor(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(editor.editor(), "Z");
+  {
+    Boxes no(editor, QMessageBox::Cancel);
+    EXPECT_FALSE(editor.save());
+    ASSERT_EQ(no.texts.size(), 1u);
+    EXPECT_EQ(no.icons[0], QMessageBox::Question);
+    EXPECT_EQ(no.texts[0], QStringLiteral("Some bytes of Clawsect.prn cannot be shown here as they are, so they cannot "
+                                          "be kept as they stand.\nSave writes the whole file anew from the text shown. "
+                                          "Save it?"));
+    EXPECT_EQ(readBytes(file), saved);
+    EXPECT_TRUE(editor.editor()->document()->isModified());
+    QObject::disconnect(&editor, &EditorWindow::boxShown, nullptr, nullptr);
+  }
+  Boxes yes(editor, QMessageBox::Save);
+  EXPECT_TRUE(editor.save());
+  EXPECT_EQ(yes.texts.size(), 1u);
+  EXPECT_EQ(readBytes(file), saved + "Z");
 }
 
 TEST(EditorWindow, SavingOverASymbolicLinkReplacesTheLinkNotWhatItPointsTo) {

@@ -1,11 +1,15 @@
 #include <dlfcn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -18,16 +22,21 @@
 
 #include "base/text.h"
 #include "tables/file_io.h"
+#include "tables/workdir.h"
+#include "tests/support/file_rights.h"
 #include "tests/support/world.h"
 #include "tests/tables/store_fixture.h"
 
 // The error every flock of this test program gives while a test sets it, as on a file system
-// without locks (or a failing one); 0: the C library's flock.
+// without locks (or a failing one); 0: the C library's flock. beforeFlock, where a test sets
+// it, runs first: another process at work between an open and its lock.
 namespace {
 int flockFails = 0;
+std::function<void(int)> beforeFlock;
 }
 
 extern "C" int flock(int fd, int operation) noexcept {
+  if (beforeFlock) beforeFlock(fd);
   if (flockFails != 0) {
     errno = flockFails;
     return -1;
@@ -220,6 +229,72 @@ TEST(StartAndEnd, ASecondStartInADirectoryThatCannotBeListedSaysARunIsGoingOn) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start was let in";
+}
+
+TEST(StartAndEnd, AStrangerWhoTakesTheDirectorysSocketNameDoesNotKeepTheStartOut) {
+  // Any local user may bind an abstract socket name, also one who may not write in the
+  // directory: earlier runs took this one for theirs.
+  World w;
+  touch(w.dir / "printemp.dbf");
+  struct stat st {};
+  ASSERT_EQ(::stat(w.dir.path().c_str(), &st), 0);
+  const std::string name = "lawcompare-workdir-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+  int bound[2];
+  ASSERT_EQ(::pipe(bound), 0);
+  const pid_t stranger = ::fork();
+  ASSERT_GE(stranger, 0);
+  if (stranger == 0) {
+    ::close(bound[0]);
+    char ok = 0;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name.data(), name.size());
+    const int sock = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    if (::setgid(testsupport::kNobody) == 0 && ::setuid(testsupport::kNobody) == 0 && sock >= 0 &&
+        ::bind(sock, reinterpret_cast<const sockaddr*>(&addr),
+               static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0)
+      ok = 1;
+    (void)!::write(bound[1], &ok, 1);
+    ::pause();  // until it is killed
+    ::_exit(0);
+  }
+  ::close(bound[1]);
+  char ok = 0;
+  EXPECT_EQ(::read(bound[0], &ok, 1), 1);
+  ::close(bound[0]);
+  EXPECT_EQ(ok, 1) << "the stranger could not bind the name";
+  w.windows.onOpen("WDOCLAW", [](ScriptedWindows& s) { s.press("B5"); });
+  EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+  ::kill(stranger, SIGKILL);
+  int status = 0;
+  EXPECT_EQ(::waitpid(stranger, &status, 0), stranger);
+  EXPECT_EQ(w.windows.log, (std::vector<std::string>{"open WDOCLAW", "release WDOCLAW"}));
+  EXPECT_TRUE(fs::is_empty(w.dir.path()));
+}
+
+TEST(StartAndEnd, AStartThatOpensTheLockFileJustAsItIsReplacedMeetsTheRunThatHoldsTheNewOne) {
+  // Others may write and search the directory but not read it: every run takes the lock file.
+  testsupport::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0733), 0);
+  const fs::path lockFile = dir / tables::kLockFile;
+  testsupport::writeBytes(lockFile, "");
+  const ino_t old = testsupport::inodeOf(lockFile);
+  // The start opens it; before it locks it, the run that had it removes it as it ends, and a
+  // third run makes a new one and holds it.
+  int third = -1;
+  OtherRun second(dir.path());
+  beforeFlock = [&](int fd) {
+    struct stat st {};
+    if (third >= 0 || ::fstat(fd, &st) != 0 || st.st_ino != old) return;
+    ::unlink(lockFile.c_str());
+    third = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(third, 0);
+    ASSERT_EQ(::flock(third, LOCK_EX | LOCK_NB), 0);
+  };
+  EXPECT_EQ(second.run(), 0);
+  beforeFlock = nullptr;
+  EXPECT_EQ(second.windows.log, std::vector<std::string>{std::string("message ") + shell::kAlreadyRunning});
+  if (third >= 0) ::close(third);
 }
 
 TEST(StartAndEnd, WhereTheDirectoryCannotBeMarkedTheStartSaysWhyAndChangesNothing) {
