@@ -159,7 +159,7 @@ Fd Workdir::create(const std::string& rel) {
   // A second name planted since it was looked at is made anew all the same, before anything is cut.
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) throw base::failures::createError(rel, osErr());
-  if (!isOwnFile(st)) {
+  if (!isRegularFileWithOneName(st)) {
     fd.reset();
     if (::unlink(full(rel).c_str()) != 0) throw base::failures::createError(rel, osErr());
     fd = Fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));

@@ -16,7 +16,7 @@ using namespace tabletest;
 namespace fs = std::filesystem;
 using base::FatalError;
 
-bool isOwnFile(const fs::path& p) {
+bool isRegularFile(const fs::path& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -54,7 +54,7 @@ TEST_F(LinkTest, CreatingATableReplacesALinkUnderItsNameAndLeavesTheTargetAlone)
     }
     EXPECT_FALSE(fs::is_symlink(dir / c.link));
     const fs::path made = store.resolve(std::string(c.name) + ".dbf");
-    EXPECT_TRUE(isOwnFile(made)) << made;
+    EXPECT_TRUE(isRegularFile(made)) << made;
     store.USETABLE(c.name);
     EXPECT_TRUE(store.isOpen());
     store.CLOSEALLTABLES();
