@@ -77,7 +77,7 @@ void appendErrorLog(const std::filesystem::path& workdir, const base::FatalError
     // Never a second log beside one we may not write: that one is the log.
     fd = tables::Fd(::open(existing->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st;
-    if (fd && ::fstat(fd.get(), &st) == 0 && tables::isOwnFile(st)) {
+    if (fd && ::fstat(fd.get(), &st) == 0 && tables::isRegularFileWithOneName(st)) {
       before = st.st_size;
     } else if (fd) {
       // Planted since it was looked at.

@@ -130,11 +130,11 @@ bool isLink(const std::filesystem::path& p) {
   return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool isOwnFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+bool isRegularFileWithOneName(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
 
 bool replaceRatherThanWrite(const std::filesystem::path& p) {
   struct stat st;
-  return ::lstat(p.c_str(), &st) == 0 && !isOwnFile(st) && !S_ISDIR(st.st_mode);
+  return ::lstat(p.c_str(), &st) == 0 && !isRegularFileWithOneName(st) && !S_ISDIR(st.st_mode);
 }
 
 // --- replacing a file of the user's
@@ -201,7 +201,7 @@ int FileReplacement::begin(const std::filesystem::path& target) {
       // Nothing to replace: a new name is all the directory must take.
       old = Fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
       if (!old) return osErr();
-    } else if (!old || !isOwnFile(st)) {
+    } else if (!old || !isRegularFileWithOneName(st)) {
       return refusal;  // a link, a device or a second name is never written through
     }
     if (const Lock l = takeLock(old.get(), true); l != Lock::Taken) return l == Lock::Busy ? EWOULDBLOCK : osErr();

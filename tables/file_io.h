@@ -63,7 +63,7 @@ bool isLink(const std::filesystem::path& p);
 // A file we may write through its name: a regular file with no other name. A symbolic link, a
 // second name (hard link) of another file, a FIFO or a device is not; writing through it would
 // change what another name shows, or wait for ever.
-bool isOwnFile(const struct stat& st);
+bool isRegularFileWithOneName(const struct stat& st);
 // Whether what stands under the name (not followed) is to be removed and made anew rather than
 // written through: anything but a file of its own or a directory.
 bool replaceRatherThanWrite(const std::filesystem::path& p);

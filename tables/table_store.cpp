@@ -45,6 +45,9 @@ struct OpenTable {
   std::uint64_t fileBytes = 0;  // the file's length as our writes left it
   dev_t dev = 0;
   ino_t ino = 0;
+  // Opened through a name that is not the file's own: the errno every write meets, before it
+  // writes a byte. 0 for a file of its own.
+  int writeRefused = 0;
   // In the slot since before the running procedure began: once it leaves the slot it is let go,
   // so that its next open meets the file that stands under its name by then.
   bool carriedOver = false;
@@ -66,12 +69,21 @@ struct OpenTable {
     return layout.headerLen + static_cast<std::uint64_t>(r - 1) * layout.rowLen;
   }
 
-  void written(std::uint64_t off, std::size_t n) { fileBytes = std::max<std::uint64_t>(fileBytes, off + n); }
+  // Every write to the table goes through these two.
+  void put(const char* p, std::size_t n, std::uint64_t off) {
+    if (writeRefused != 0) throw base::failures::writeError(file, writeRefused);
+    if (!pwriteFull(fd.get(), p, n, off)) throw base::failures::writeError(file, osErr());
+    fileBytes = std::max<std::uint64_t>(fileBytes, off + n);
+  }
+  void cutAt(std::uint64_t length) {
+    if (writeRefused != 0) throw base::failures::writeError(file, writeRefused);
+    if (::ftruncate(fd.get(), static_cast<off_t>(length)) != 0) throw base::failures::writeError(file, osErr());
+    fileBytes = length;
+  }
 
   void flush() {
     if (!dirty) return;
-    if (!pwriteFull(fd.get(), rowBuf.data(), layout.rowLen, rowOffset(cur))) throw base::failures::writeError(file, osErr());
-    written(rowOffset(cur), layout.rowLen);
+    put(rowBuf.data(), layout.rowLen, rowOffset(cur));
     cache.wrote(cur, rowBuf.data());
     dirty = false;
   }
@@ -81,8 +93,7 @@ struct OpenTable {
   void close(const base::DateTime& now) {
     if (appended && dirty && cur == rows) {
       rowBuf.push_back(kEndMark);
-      if (!pwriteFull(fd.get(), rowBuf.data(), rowBuf.size(), rowOffset(cur))) throw base::failures::writeError(file, osErr());
-      written(rowOffset(cur), rowBuf.size());
+      put(rowBuf.data(), rowBuf.size(), rowOffset(cur));
       cache.wrote(cur, rowBuf.data());
       dirty = false;
       writeHeader(now, false);
@@ -123,15 +134,9 @@ struct OpenTable {
     fillHeader(h, layout, now, static_cast<std::uint64_t>(rows));
     const std::uint64_t end = rowOffset(rows + 1);
     const char mark = kEndMark;
-    if (!pwriteFull(fd.get(), h, kHeaderSize, 0)) throw base::failures::writeError(file, osErr());
-    if (endMark) {
-      if (!pwriteFull(fd.get(), &mark, 1, end)) throw base::failures::writeError(file, osErr());
-      written(end, 1);
-    }
-    if (fileBytes != end + 1) {
-      if (::ftruncate(fd.get(), static_cast<off_t>(end + 1)) != 0) throw base::failures::writeError(file, osErr());
-      fileBytes = end + 1;
-    }
+    put(h, kHeaderSize, 0);
+    if (endMark) put(&mark, 1, end);
+    if (fileBytes != end + 1) cutAt(end + 1);
   }
 
   // Searches from the current row on with the stored condition.
@@ -162,9 +167,7 @@ struct OpenTable {
     std::string row(rl, ' ');
     auto write = [&] {
       if (inBatch == 0) return;
-      if (!pwriteFull(fd.get(), batch.data(), batch.size(), rowOffset(rows + 1)))
-        throw base::failures::writeError(file, osErr());
-      written(rowOffset(rows + 1), batch.size());
+      put(batch.data(), batch.size(), rowOffset(rows + 1));
       rows += inBatch;
       appended = true;
       rowBuf.assign(batch.end() - static_cast<std::ptrdiff_t>(rl), batch.end());
@@ -332,6 +335,7 @@ void TableStore::USETABLE(std::string_view name) {
   t->fileBytes = o->size;
   t->dev = o->dev;
   t->ino = o->ino;
+  t->writeRefused = o->writeRefused;
   t->cur = 1;
   t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout, false);  // the table no longer moves
   impl_->slot = std::move(t);
@@ -463,7 +467,7 @@ void TableStore::DELETEROWS(Condition condition) {
     const char* row = t.fileRow(r);
     if (condition && condition(RowView(t.layout, row)) && row[0] != kDeleted) {
       const char mark = kDeleted;
-      if (!pwriteFull(t.fd.get(), &mark, 1, t.rowOffset(r))) throw base::failures::writeError(t.file, osErr());
+      t.put(&mark, 1, t.rowOffset(r));
       t.cache.wroteMark(r, kDeleted);
     }
   }
@@ -505,8 +509,7 @@ void TableStore::PACKTABLE() {
       if (out.empty()) outFirst = kept;
       out.append(row, rl);
     }
-    if (!out.empty() && !pwriteFull(t.fd.get(), out.data(), out.size(), t.rowOffset(outFirst)))
-      throw base::failures::writeError(t.file, osErr());
+    if (!out.empty()) t.put(out.data(), out.size(), t.rowOffset(outFirst));
     r += static_cast<std::int64_t>(n);
   }
   t.cache.clear();

@@ -82,7 +82,9 @@ std::filesystem::path Workdir::resolve(const std::string& rel) const {
 
 Workdir::Opened Workdir::open(const std::string& rel, bool readOnly, std::string& foundName) {
   // A table is written only through a name that is its own file. A link (a law table kept
-  // elsewhere) is opened read-only and shared: it reads as ever, and any write to it fails.
+  // elsewhere) is opened read-only and shared; a file that has another name too (a hard-link
+  // backup of a law table, or a law table linked under a working table's name) opens as ever.
+  // Both read as ever, and the store refuses every write to them before a byte lands.
   bool linked = false;
   auto openName = [&](const std::string& n) {
     const int flags = O_CLOEXEC | O_NONBLOCK;
@@ -122,9 +124,13 @@ Workdir::Opened Workdir::open(const std::string& rel, bool readOnly, std::string
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) throw base::failures::openError(name, osErr());
   if (!S_ISREG(st.st_mode)) throw base::failures::openError(name, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  // The reason a write is refused with says what stands under the name.
+  int writeRefused = 0;
+  if (linked) writeRefused = ELOOP;
+  else if (!readOnly && !isRegularFileWithOneName(st)) writeRefused = EMLINK;
   names_[key] = name;
   foundName = name;
-  return Opened{std::move(fd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino, linked};
+  return Opened{std::move(fd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino, linked, writeRefused};
 }
 
 bool Workdir::lock(const Opened& o, bool readOnly, const std::string& name) {
@@ -160,7 +166,7 @@ Fd Workdir::create(const std::string& rel) {
   // A second name planted since it was looked at is made anew all the same, before anything is cut.
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) throw base::failures::createError(rel, osErr());
-  if (!isOwnFile(st)) {
+  if (!isRegularFileWithOneName(st)) {
     fd.reset();
     if (::unlink(full(rel).c_str()) != 0) throw base::failures::createError(rel, osErr());
     fd = Fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));

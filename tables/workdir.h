@@ -54,10 +54,15 @@ class Workdir {
     dev_t dev = 0;
     ino_t ino = 0;
     bool linked = false;  // opened through a symbolic link, read-only
+    // Opened for writing through a name that is not the file's own (a symbolic link, or one of
+    // several names of a file): every write is refused with this errno. 0 otherwise.
+    int writeRefused = 0;
   };
   // Opens the regular file rel (with extension) stands for, letter case ignored, not yet
   // locked; foundName takes its spelling. A failure is the fatal open error. The remembered or
-  // given spelling is tried first, so a reopen costs no directory scan.
+  // given spelling is tried first, so a reopen costs no directory scan. What was opened for
+  // writing is looked at on its descriptor, at every open: the name may have been made another
+  // file's since the store made it.
   Opened open(const std::string& rel, bool readOnly, std::string& foundName);
   // Locks what open() opened, shared when read-only or linked; false when another process
   // holds it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
@@ -250,6 +251,33 @@ TEST(Road, FatalFailureThreeWindowsDeepTakesTheFailurePath) {
   EXPECT_TRUE(present(w, "barsymdb.dbf")) << "no working table is erased";
   for (const char* name : {shell::kMainWindow, shell::kSectionListWindow, shell::kResultsWindow})
     EXPECT_FALSE(w.windows.exists(name)) << name;
+}
+
+// Another program makes printemp a second name of the old act's law table once the pair is
+// chosen (ln -f bract3.dbf printemp.dbf): the extraction ends in the Program Error box and the
+// log with a reason the user can look up, and the act keeps every byte.
+TEST(Road, ALawTablePlantedUnderPrintempBeforeTheSearchIsNeverWritten) {
+  QtWorld w;
+  w.laws();
+  const std::string law = testsupport::readBytes(w.dir / "bract3.dbf");
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) { click(main, "B2"); });
+  w.onOpen(shell::kSectionListWindow, [&](QWidget& list) {
+    fs::remove(w.dir / "printemp.dbf");
+    fs::create_hard_link(w.dir / "bract3.dbf", w.dir / "printemp.dbf");
+    QTest::keyClicks(child<QLineEdit>(list, "text1"), "murder");
+    click(list, "B1");
+  });
+  w.onOpen(shell::kResultsWindow, [&](QWidget& results) {
+    doubleClickRow(gridOf(results), rowContaining(gridOf(results), "IPC-302"));
+    click(results, "B2");
+  });
+  EXPECT_EQ(w.run(), 0);
+  ASSERT_EQ(w.messages.size(), 1u);
+  EXPECT_EQ(w.boxTitles[0], "Program Error");
+  const std::string said = "Write error: printemp.dbf (DOS Error " + std::to_string(EMLINK) + ")";
+  EXPECT_NE(w.messages[0].text.find(said), std::string::npos) << w.messages[0].text;
+  EXPECT_NE(testsupport::readBytes(w.dir / "ErrorLog.Htm").find(said), std::string::npos);
+  EXPECT_TRUE(testsupport::readBytes(w.dir / "bract3.dbf") == law) << "the law table changed";
 }
 
 TEST(Road, FatalFailureWhileTheResultsShowLeavesThemStandingUnderTheErrorBox) {

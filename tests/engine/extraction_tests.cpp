@@ -425,6 +425,42 @@ TEST_F(ExtractionTest, AFailedReportWriteIsAWriteErrorAndLeavesTheLastWholeRepor
   }
 }
 
+// Another program puts the old act's law table under printemp's name between two extractions
+// (ln -f bract3.dbf printemp.dbf, or ln -sf): the second extraction stops at its first write to
+// printemp with a reason that says what stands there, and the law table keeps every byte.
+TEST_F(ExtractionTest, ALawTablePlantedUnderPrintempBetweenTwoExtractionsIsNeverWritten) {
+  struct Case {
+    const char* name;
+    int reason;
+    void (*plant)(const std::filesystem::path& law, const std::filesystem::path& at);
+  } cases[] = {
+      {"second name", EMLINK, [](const auto& l, const auto& at) { std::filesystem::create_hard_link(l, at); }},
+      {"symbolic link", ELOOP, [](const auto& l, const auto& at) { std::filesystem::create_symlink(l, at); }},
+  };
+  laws({"murder", "theft"}, {"x"});
+  const std::string law = readBytes(rig.dir / "bract3.dbf");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    choosePair();
+    rig.user.log.clear();
+    extract("IPC-1:murder", searchList("IPC-1:murder", "BNS-1:x"));
+    ASSERT_EQ(rig.user.log.back(), kSaved);
+    const std::filesystem::path printemp = rig.store.resolve("printemp.dbf");
+    std::filesystem::remove(printemp);
+    c.plant(rig.dir / "bract3.dbf", printemp);
+
+    rig.user.log.clear();
+    const base::FatalError e = tabletest::failureOf([&] { extract("IPC-2:theft", searchList("IPC-2:theft", "BNS-1:x")); });
+    EXPECT_EQ(e.message(), "Error DBFCDX/1011  Write error: printemp.dbf (DOS Error " + std::to_string(c.reason) + ")");
+    EXPECT_EQ(rig.user.log, std::vector<std::string>{"edit " + kFirstEdit}) << "success is never shown";
+    EXPECT_TRUE(readBytes(rig.dir / "bract3.dbf") == law) << "the law table changed";
+    // The row the refused write left pending is refused again.
+    EXPECT_THROW(rig.store.CLOSEALLTABLES(), base::FatalError);
+    EXPECT_TRUE(readBytes(rig.dir / "bract3.dbf") == law) << "the law table changed";
+    std::filesystem::remove(printemp);
+  }
+}
+
 TEST_F(ExtractionTest, CompactionOfBlankRuns) {
   struct Case {
     const char* name;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "tests/tables/store_fixture.h"
@@ -16,7 +17,7 @@ using namespace tabletest;
 namespace fs = std::filesystem;
 using base::FatalError;
 
-bool isOwnFile(const fs::path& p) {
+bool isRegularFile(const fs::path& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -54,7 +55,7 @@ TEST_F(LinkTest, CreatingATableReplacesALinkUnderItsNameAndLeavesTheTargetAlone)
     }
     EXPECT_FALSE(fs::is_symlink(dir / c.link));
     const fs::path made = store.resolve(std::string(c.name) + ".dbf");
-    EXPECT_TRUE(isOwnFile(made)) << made;
+    EXPECT_TRUE(isRegularFile(made)) << made;
     store.USETABLE(c.name);
     EXPECT_TRUE(store.isOpen());
     store.CLOSEALLTABLES();
@@ -103,30 +104,104 @@ TEST_F(LinkTest, CreatingATableReplacesWhatIsNotAFileOfItsOwnAndLeavesTheOtherNa
   EXPECT_EQ(law3.st_nlink, 1u);
 }
 
-TEST_F(LinkTest, ALawTableThatIsALinkIsReadButNeverWrittenThrough) {
+// A law table kept elsewhere (a symbolic link) or with a backup name of the user's (a hard
+// link) opens and reads as ever; a write through it is refused before a byte lands, for a reason
+// that names what stands under the name.
+TEST_F(LinkTest, ALawTableUnderALinkOrWithASecondNameIsReadButNeverWrittenThrough) {
   const std::string law = dbf(lawTable({"1. Title", "text"}));
-  testsupport::writeBytes(outside / "ipc.dbf", law);
-  fs::create_symlink(outside / "ipc.dbf", dir / "bract3.dbf");
+  struct Case {
+    const char* name;
+    int reason;
+    void (*plant)(const fs::path& outside, const fs::path& dir);
+  } cases[] = {
+      {"symbolic link", ELOOP,
+       [](const fs::path& o, const fs::path& d) { fs::create_symlink(o / "ipc.dbf", d / "bract3.dbf"); }},
+      {"backup name", EMLINK,
+       [](const fs::path& o, const fs::path& d) { fs::create_hard_link(o / "ipc.dbf", d / "bract3.dbf"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir there;
+    testsupport::writeBytes(there / "ipc.dbf", law);
+    fs::remove(dir / "bract3.dbf");
+    c.plant(there.path(), dir.path());
 
-  store.USETABLE("BRACT3");
-  ASSERT_TRUE(store.isOpen());
-  EXPECT_EQ(store.ROWCOUNT(), 2);
-  EXPECT_EQ(store.READFIELD("SYMPTOMS"), pad("1. Title", 10));
-  store.MAKETABLE("w", {{"symptoms", 'C', 10}});
-  store.USETABLE("w");
-  store.APPENDFROMTABLE("bract3");
-  EXPECT_EQ(store.ROWCOUNT(), 2);
-  store.CLOSEALLTABLES();
+    store.USETABLE("BRACT3");
+    ASSERT_TRUE(store.isOpen());
+    EXPECT_EQ(store.ROWCOUNT(), 2);
+    EXPECT_EQ(store.READFIELD("SYMPTOMS"), pad("1. Title", 10));
+    store.COPYTABLE("QZTEMP");
+    store.USETABLE("qztemp");
+    EXPECT_EQ(store.ROWCOUNT(), 2);
+    store.MAKETABLE("w", {{"symptoms", 'C', 10}});
+    store.USETABLE("w");
+    store.APPENDFROMTABLE("bract3");
+    EXPECT_EQ(store.ROWCOUNT(), 2);
+    store.CLOSEALLTABLES();
 
-  // A table under a link taking a row: the write fails; the file behind it keeps its bytes.
-  store.USETABLE("bract3");
-  store.APPENDROW();
-  store.WRITEFIELD("SYMPTOMS", "planted");
-  FatalError e = failureOf([&] { store.CLOSEALLTABLES(); });
-  EXPECT_EQ(e.description(), "Write error");
-  EXPECT_EQ(e.subject(), "bract3.dbf");
-  EXPECT_EQ(testsupport::readBytes(outside / "ipc.dbf"), law);
-  EXPECT_TRUE(fs::is_symlink(dir / "bract3.dbf"));
+    store.USETABLE("bract3");
+    store.APPENDROW();
+    store.WRITEFIELD("SYMPTOMS", "planted");
+    FatalError e = failureOf([&] { store.CLOSEALLTABLES(); });
+    EXPECT_EQ(e.message(), "Error DBFCDX/1011  Write error: bract3.dbf (DOS Error " + std::to_string(c.reason) + ")");
+    EXPECT_EQ(testsupport::readBytes(there / "ipc.dbf"), law);
+    EXPECT_EQ(fs::is_symlink(dir / "bract3.dbf"), c.reason == ELOOP) << "the name stays as the user made it";
+  }
+}
+
+// A working table's name that another program made a second name of a law table, or a link to
+// one, after the store made it: opening it by name (the store does at every use) and writing
+// leaves the law table as it was, by any of the store's ways of writing.
+TEST_F(LinkTest, AWriteThroughANamePlantedOnAnotherTableIsRefusedBeforeAByteLands) {
+  DbfSpec spec = lawTable({"1. Title", "text", "more"});
+  spec.rows[1][0] = '*';
+  const std::string law = dbf(spec);
+  put("lines.txt", "added\r\n");
+  struct Op {
+    const char* name;
+    void (*run)(tables::TableStore&);
+  } ops[] = {
+      {"EMPTYTABLE", [](tables::TableStore& s) { s.EMPTYTABLE(); }},
+      {"APPENDROW", [](tables::TableStore& s) { s.APPENDROW(); s.CLOSEALLTABLES(); }},
+      {"WRITEFIELD", [](tables::TableStore& s) { s.WRITEFIELD("SYMPTOMS", "x"); s.SKIPROW(); }},
+      {"DELETEROW", [](tables::TableStore& s) { s.DELETEROW(); s.CLOSEALLTABLES(); }},
+      {"DELETEROWS", [](tables::TableStore& s) { s.DELETEROWS([](const tables::RowView&) { return true; }); }},
+      {"PACKTABLE", [](tables::TableStore& s) { s.PACKTABLE(); }},
+      {"APPENDFROMTABLE", [](tables::TableStore& s) { s.APPENDFROMTABLE("src"); }},
+      {"IMPORTTEXTLINES", [](tables::TableStore& s) { s.IMPORTTEXTLINES("lines"); }},
+  };
+  struct Plant {
+    const char* name;
+    int reason;
+    void (*plant)(const fs::path& law, const fs::path& at);
+  } plants[] = {
+      {"ln -f", EMLINK, [](const fs::path& l, const fs::path& at) { fs::create_hard_link(l, at); }},
+      {"ln -sf", ELOOP, [](const fs::path& l, const fs::path& at) { fs::create_symlink(l, at); }},
+  };
+  for (const auto& p : plants) {
+    for (const auto& op : ops) {
+      SCOPED_TRACE(std::string(p.name) + " then " + op.name);
+      put("bract3.dbf", law);
+      tables::TableStore s{dir.path(), clock};
+      s.MAKETABLE("src", {{"symptoms", 'C', 10}});
+      s.USETABLE("src");
+      s.APPENDROW();
+      s.CLOSEALLTABLES();
+      s.USETABLE("bract3");
+      s.COPYSTRUCTURE("barsymdb");
+      s.CLOSEALLTABLES();
+      fs::remove(dir / "barsymdb.dbf");
+      p.plant(dir / "bract3.dbf", dir / "barsymdb.dbf");
+
+      s.USETABLE("barsymdb");
+      ASSERT_TRUE(s.isOpen());
+      FatalError e = failureOf([&] { op.run(s); });
+      EXPECT_EQ(e.description(), "Write error");
+      EXPECT_EQ(e.subject(), "barsymdb.dbf");
+      EXPECT_EQ(e.osError(), p.reason);
+      EXPECT_EQ(bytes("bract3.dbf"), law);
+    }
+  }
 }
 
 }  // namespace
