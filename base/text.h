@@ -38,6 +38,10 @@ class PrefixSet {
   std::set<std::string, std::less<>> texts_;
 };
 
+// Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates,
+// nothing above U+10FFFF. The windows show such bytes as UTF-8 and any others as Latin-1.
+bool isValidUtf8(std::string_view s);
+
 // Substring test; an empty needle is contained in nothing.
 bool contains(std::string_view haystack, std::string_view needle);
 

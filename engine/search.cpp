@@ -18,13 +18,27 @@ void appendActHeader(tables::TableStore& store, const std::string& title) {
   appendText(store, std::string(header.size(), '.'));
 }
 
-// Entries of one act holding the word: the word anywhere (letter case ignored), the act's
-// prefix anywhere (letter case as written). A word the list's bytes cannot hold is in none.
-tables::Condition hitsOf(const std::string& lowerWord, bool held, const std::string& prefix) {
-  return [lowerWord, held, prefix](const tables::RowView& r) {
-    if (!held) return false;
+// The word as rows shown as UTF-8 and as Latin-1 must hold it, trimmed and lower-cased.
+struct SearchedWord {
+  std::optional<std::string> utf8, latin1;
+};
+
+std::optional<std::string> searched(const std::optional<std::string>& form) {
+  if (!form) return std::nullopt;
+  return text::lower(text::trim(*form));
+}
+
+// Entries of one act holding the word: the word anywhere (letter case ignored) in the encoding
+// the row is shown in, the act's prefix anywhere (letter case as written). A row shown in an
+// encoding that cannot write the word holds it never.
+tables::Condition hitsOf(const SearchedWord& word, const std::string& prefix) {
+  // A word of plain ASCII reads the same both ways, so the row's encoding need not be looked at.
+  const bool oneForm = word.utf8 == word.latin1;
+  return [word, oneForm, prefix](const tables::RowView& r) {
+    if (!word.utf8 && !word.latin1) return false;
     std::string symptoms = r.field("SYMPTOMS");
-    return text::contains(text::lower(symptoms), lowerWord) && text::contains(symptoms, prefix);
+    const std::optional<std::string>& w = oneForm || text::isValidUtf8(symptoms) ? word.utf8 : word.latin1;
+    return w && text::contains(text::lower(symptoms), *w) && text::contains(symptoms, prefix);
   };
 }
 
@@ -71,17 +85,17 @@ void Comparison::SEARCHCLAWVIEWHEADHS() {
   store_.COPYSTRUCTURE("temp4");
   store_.COPYSTRUCTURE("temp5");
 
-  std::string lowerWord = text::lower(CSEARCH);
+  const SearchedWord word{searched(typed.utf8), searched(typed.latin1)};
   store_.USETABLE("temp4");
   appendText(store_, "");
   appendActHeader(store_, state_.FILENAM1);
   appendText(store_, "");
-  store_.APPENDFROMTABLE("barsymdb", hitsOf(lowerWord, typed.held, state_.NAMEDC));
+  store_.APPENDFROMTABLE("barsymdb", hitsOf(word, state_.NAMEDC));
   appendText(store_, "");
   appendText(store_, "");
   appendActHeader(store_, state_.FILENAM2);
   appendText(store_, "");
-  store_.APPENDFROMTABLE("barsymdb", hitsOf(lowerWord, typed.held, state_.NAMEDD));
+  store_.APPENDFROMTABLE("barsymdb", hitsOf(word, state_.NAMEDD));
   appendText(store_, "");
 
   store_.USETABLE("temp4");

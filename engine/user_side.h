@@ -2,17 +2,21 @@
 // The user side as the engine sees it, the engine's only way to the user: the window services,
 // the progress screen, the window procedures, and the console that reports are echoed on.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
-// Text the user typed, turned into bytes the way the list it is searched in was shown. A
-// character those bytes cannot hold stands as '?' in `bytes`, for showing only, and `held` is
-// false: no entry can hold such a word.
+// Text the user typed, as bytes. A list shows each row as UTF-8 when the row is valid UTF-8 and
+// as Latin-1 otherwise, so a row is searched for the word in the encoding it is shown in.
+// `bytes` is the word as the list is shown as a whole (Latin-1 once a row is), with '?' for a
+// character those bytes cannot hold: it is the search word the report prints. `utf8` and
+// `latin1` are the word for rows shown each way; empty when the word has no form there.
 struct TypedText {
   std::string bytes;
-  bool held = true;
+  std::optional<std::string> utf8;
+  std::optional<std::string> latin1;
 };
 
 // The window services, the progress screen and the window procedures. Each call returns only

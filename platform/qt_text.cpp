@@ -1,16 +1,13 @@
 #include "platform/qt_text.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
 #include <QStringEncoder>
+
+#include "base/text.h"
 
 namespace platform {
 
-bool isValidUtf8(std::string_view bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString ignored = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  return !decoder.hasError();
-}
+bool isValidUtf8(std::string_view bytes) { return text::isValidUtf8(bytes); }
 
 QString fromBytes(std::string_view bytes) {
   const auto size = static_cast<qsizetype>(bytes.size());
@@ -29,8 +26,8 @@ Encoding encodingOf(const std::vector<std::string>& rows) {
   return Encoding::Utf8;
 }
 
-engine::TypedText toBytes(const QString& text, Encoding encoding) {
-  engine::TypedText out;
+EncodedText toBytes(const QString& text, Encoding encoding) {
+  EncodedText out;
   if (encoding == Encoding::Utf8) {
     // Only a lone surrogate has no UTF-8 form.
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
@@ -51,6 +48,16 @@ engine::TypedText toBytes(const QString& text, Encoding encoding) {
     // One mark for a character beyond the 16-bit range, not one per half.
     if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
   }
+  return out;
+}
+
+engine::TypedText typedText(const QString& text, Encoding shownAs) {
+  EncodedText utf8 = toBytes(text, Encoding::Utf8);
+  EncodedText latin1 = toBytes(text, Encoding::Latin1);
+  engine::TypedText out;
+  out.bytes = shownAs == Encoding::Utf8 ? utf8.bytes : latin1.bytes;
+  if (utf8.held) out.utf8 = std::move(utf8.bytes);
+  if (latin1.held) out.latin1 = std::move(latin1.bytes);
   return out;
 }
 

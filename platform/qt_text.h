@@ -11,22 +11,33 @@
 
 namespace platform {
 
+// The one rule, from the text module.
 bool isValidUtf8(std::string_view bytes);
 
 // "Legal  Expert System" => the same; "\xE9t\xE9" (Latin-1) => "été"; "\xC3\xA9" => "é".
 QString fromBytes(std::string_view bytes);
 
 // Text as UTF-8. Texts that came from bytes are kept with their bytes by the caller when they
-// must round-trip exactly (grid rows); text typed to search a list goes back as that list is shown.
+// must round-trip exactly (grid rows); text typed to search a list goes back as its rows are shown.
 std::string toBytes(const QString& text);
 
-// How a list's rows are shown as a whole, and so how text typed to search them goes back to
-// bytes: Latin-1 once a row is not valid UTF-8 (that row is shown as Latin-1), else UTF-8.
+// How a list's rows are shown as a whole: Latin-1 once a row is not valid UTF-8 (that row is
+// shown as Latin-1), else UTF-8.
 enum class Encoding { Utf8, Latin1 };
 Encoding encodingOf(const std::vector<std::string>& rows);
 
-// Typed text as bytes of the encoding. "théft" => "th\xE9ft" (Latin-1) or "th\xC3\xA9ft" (UTF-8);
-// "th€ft" as Latin-1 => "th?ft", not held.
-engine::TypedText toBytes(const QString& text, Encoding encoding);
+// Text as bytes of one encoding. `held` is false when a character has no form there: it then
+// stands as '?'.
+struct EncodedText {
+  std::string bytes;
+  bool held = true;
+};
+
+// "théft" => "th\xE9ft" (Latin-1) or "th\xC3\xA9ft" (UTF-8); "th€ft" as Latin-1 => "th?ft", not held.
+EncodedText toBytes(const QString& text, Encoding encoding);
+
+// Text typed to search a list whose rows are shown as `shownAs` says as a whole: as bytes of
+// that encoding, and in both encodings a row may be shown in.
+engine::TypedText typedText(const QString& text, Encoding shownAs);
 
 }  // namespace platform

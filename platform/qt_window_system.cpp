@@ -349,7 +349,7 @@ void QtWindowSystem::errorBox(const std::string& title, const std::string& text)
 engine::TypedText QtWindowSystem::textBoxText(const std::string& window, const std::string& controlName) {
   const Open* o = find(window);
   auto* box = qobject_cast<QLineEdit*>(control(o ? o->widget.data() : nullptr, controlName));
-  return box ? toBytes(box->text(), o->typedAs) : engine::TypedText();
+  return box ? typedText(box->text(), o->typedAs) : engine::TypedText();
 }
 
 std::string QtWindowSystem::selectedRowText(const std::string& window, const std::string& gridName) {

@@ -79,7 +79,7 @@ class QtWindowSystem : public QObject, public shell::WindowSystem {
     QPointer<QWidget> widget;
     QEventLoop* loop = nullptr;
     shell::Action exitAction = shell::Action::None;
-    // How its grid shows its rows; what is typed into it searches them.
+    // How its grid shows its rows as a whole: the bytes its search word is kept as.
     Encoding typedAs = Encoding::Utf8;
   };
 

@@ -99,7 +99,7 @@ class WindowSystem {
   virtual void message(const std::string& text) = 0;
   // The failure path's box, with the error icon.
   virtual void errorBox(const std::string& title, const std::string& text) = 0;
-  // The text box's text as bytes, the way the rows of the window's grid are shown.
+  // The text box's text as bytes in each encoding the rows of the window's grid are shown in.
   virtual engine::TypedText textBoxText(const std::string& window, const std::string& control) = 0;
   // The text of the grid's selected row; empty when no row is selected.
   virtual std::string selectedRowText(const std::string& window, const std::string& grid) = 0;

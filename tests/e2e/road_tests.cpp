@@ -139,6 +139,54 @@ TEST(Road, ChoiceBelowTheRowsExtractsTheEmptyEntry) {
   EXPECT_THAT(w.messageTexts(), ElementsAre("Extracted Pages are Saved in this Directory"));
 }
 
+// One act in Latin-1, the other in UTF-8: the grid shows each row in its own encoding, and a
+// word typed as a row shows it finds that row, and only rows that show it.
+TEST(Road, AWordTypedAsTheListShowsItFindsItInARowOfEitherEncoding) {
+  QtWorld w;
+  w.laws({"378. Th\xE9" "ft of movable property", "379. M\xC3\xBC" "rder of cattle, so it is? caf\xE9"},
+         {"101. M\xC3\xBC" "rder except in the cases", "103. Punishment for murder.\xE2\x80\x94Whoever commits murder"});
+  const std::string latin1Row = "IPC-378:th\xE9" "ft of movable property";
+  const std::string shownAsLatin1 = "IPC-379:m\xC3\xBC" "rder of cattle, so it is? caf\xE9";  // "mÃ¼rder ... café"
+  const std::string utf8Row = "BNS-101:m\xC3\xBC" "rder except in the cases";
+  const std::string dashRow = "BNS-103:punishment for murder.\xE2\x80\x94whoever commits murder";
+  const struct {
+    QString typed;
+    std::vector<std::string> hits;
+  } cases[] = {
+      {QString::fromUtf8("m\xC3\xBC" "rder"), {utf8Row}},
+      {QString::fromUtf8("TH\xC3\xA9" "FT"), {latin1Row}},
+      {QString::fromUtf8("\xE2\x80\x94"), {dashRow}},
+      {QString::fromUtf8("r.\xE2\x80\x94W"), {dashRow}},
+      {QString::fromUtf8("m\xC3\x83\xC2\xBC" "rder"), {shownAsLatin1}},
+      {QString::fromUtf8("is? caf\xC3\xA9"), {shownAsLatin1}},
+      {QString::fromUtf8("is\xE2\x80\x94 caf"), {}},  // not "is? caf"
+  };
+  std::vector<std::vector<std::string>> found;
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) { click(main, "B2"); click(main, "B5"); });
+  w.onOpen(shell::kSectionListWindow, [&](QWidget& list) {
+    for (const auto& c : cases) {
+      child<QLineEdit>(list, "text1")->setText(c.typed);
+      w.onOpen(shell::kResultsWindow, [&](QWidget& results) {
+        QTableWidget* grid = gridOf(results);
+        std::vector<std::string> hits;
+        // Each row's bytes, as a choice hands them on.
+        for (int r = 0; r < grid->rowCount(); ++r) {
+          grid->selectRow(r);
+          const std::string row = w.windows.selectedRowText(shell::kResultsWindow, "GridPL");
+          if (row.rfind("IPC-", 0) == 0 || row.rfind("BNS-", 0) == 0) hits.push_back(row);
+        }
+        found.push_back(hits);
+        click(results, "B2");
+      });
+      click(list, "B1");
+    }
+    click(list, "B3");
+  });
+  EXPECT_EQ(w.run(), 0);
+  ASSERT_EQ(found.size(), std::size(cases));
+  for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], cases[i].hits) << cases[i].typed.toStdString();
+}
+
 TEST(Road, MissingLawTableIsReportedAndTheMainWindowComesBack) {
   QtWorld w;
   testsupport::writeLawTable(w.store, "bract3", kOldAct);  // no dact3249

@@ -122,6 +122,49 @@ TEST(Search, PrefixTestKeepsLetterCase) {
   EXPECT_EQ(temp4, searchList({"IPC-378:theft"}, {"BNS-303:theft as in ipc-378"}));
 }
 
+// One act in Latin-1, the other in UTF-8. A row is searched for the word in the encoding it is
+// shown in; the word is kept for the report as the list shows itself as a whole, here Latin-1.
+TEST(Search, EachRowIsSearchedForTheWordInTheEncodingItIsShownIn) {
+  World w;
+  writePair(w, {"378. Th\xE9" "ft of goods", "379. M\xC3\xBC" "rder of cattle, caf\xE9"},
+            {"101. M\xC3\xBC" "rder except", "103. Murder.\xE2\x80\x94Whoever"});
+  const std::string theft = "IPC-378:th\xE9" "ft of goods";
+  const std::string shownAsLatin1 = "IPC-379:m\xC3\xBC" "rder of cattle, caf\xE9";
+  const std::string murder = "BNS-101:m\xC3\xBC" "rder except";
+  const std::string dash = "BNS-103:murder.\xE2\x80\x94whoever";
+  const struct {
+    engine::TypedText typed;  // as the search box gives it: kept, for UTF-8 rows, for Latin-1 rows
+    Texts oldHits, newHits;
+  } cases[] = {
+      {{" M\xFC" "rder ", " M\xC3\xBC" "rder ", " M\xFC" "rder "}, {}, {murder}},
+      {{"TH\xE9" "FT", "TH\xC3\xA9" "FT", "TH\xE9" "FT"}, {theft}, {}},
+      {{"?", "\xE2\x80\x94", std::nullopt}, {}, {dash}},
+      {{"m\xC3\xBC", "m\xC3\x83\xC2\xBC", "m\xC3\xBC"}, {shownAsLatin1}, {}},
+      {{"?", std::nullopt, std::nullopt}, {}, {}},
+  };
+  std::vector<Texts> temp4;
+  std::vector<std::string> words;
+  w.windows.onOpen(shell::kSectionListWindow, [&](ScriptedWindows& s) {
+    for (const auto& c : cases) {
+      w.windows.onOpen(shell::kResultsWindow, [&](ScriptedWindows& r) {
+        temp4.push_back(column(w.store, "temp4"));
+        words.push_back(*w.state.CSEARCH);
+        r.press("B2");
+      });
+      s.type(c.typed);
+      s.press("B1");
+    }
+    s.press("B3");
+  });
+  choosePair(w);
+  ASSERT_EQ(temp4.size(), std::size(cases));
+  for (std::size_t i = 0; i < temp4.size(); ++i) {
+    SCOPED_TRACE(cases[i].typed.bytes);
+    EXPECT_EQ(temp4[i], searchList(cases[i].oldHits, cases[i].newHits));
+    EXPECT_EQ(words[i], text::trim(cases[i].typed.bytes));
+  }
+}
+
 // A typed word with a character the list's bytes cannot hold stands there as '?': it finds no
 // entry, not those holding a '?' in its place, and is kept for the report as it stands.
 TEST(Search, AWordTheListCannotHoldFindsNothing) {

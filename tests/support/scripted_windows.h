@@ -19,8 +19,7 @@ class ScriptedWindows : public shell::WindowSystem {
   struct Window {
     shell::WindowSpec spec;
     bool visible = false;
-    std::string textBox;  // text1, where the window has one
-    bool textHeld = true;  // false: it holds a character the grid's bytes cannot
+    engine::TypedText textBox;  // text1, where the window has one
     int selectedRow = 0;  // 1-based; 0 = none
   };
   // What the user does while one window is open. It must end by releasing the window.
@@ -45,10 +44,12 @@ class ScriptedWindows : public shell::WindowSystem {
   // The user's actions, on the innermost open window.
   Window& top() { return windows_.at(order_.back()); }
   const std::string& topName() const { return order_.back(); }
+  // Bytes that read the same in both encodings a row may be shown in; held false: a word
+  // neither can write, shown as these bytes.
   void type(const std::string& text, bool held = true) {
-    top().textBox = text;
-    top().textHeld = held;
+    type(held ? engine::TypedText{text, text, text} : engine::TypedText{text, std::nullopt, std::nullopt});
   }
+  void type(engine::TypedText typed) { top().textBox = std::move(typed); }
   void press(const std::string& control) {
     const shell::ControlSpec* c = top().spec.control(control);
     if (!c) throw std::runtime_error("no control " + control);
@@ -68,7 +69,7 @@ class ScriptedWindows : public shell::WindowSystem {
     Window w;
     w.spec = spec;
     w.visible = true;
-    if (const auto* box = spec.control("text1")) w.textBox = box->text;
+    if (const auto* box = spec.control("text1")) w.textBox = {box->text, box->text, box->text};
     if (const auto* grid = spec.control("GridPL")) w.selectedRow = grid->rows.empty() ? 0 : 1;
     windows_[name] = w;
     order_.push_back(name);
@@ -101,8 +102,7 @@ class ScriptedWindows : public shell::WindowSystem {
   void message(const std::string& text) override { note("message " + text); }
   void errorBox(const std::string& title, const std::string& text) override { note("error " + title + ": " + text); }
   engine::TypedText textBoxText(const std::string& window, const std::string&) override {
-    const Window& w = windows_.at(key(window));
-    return {w.textBox, w.textHeld};
+    return windows_.at(key(window)).textBox;
   }
   std::string selectedRowText(const std::string& window, const std::string&) override {
     const Window& w = windows_.at(key(window));
