@@ -43,9 +43,21 @@ std::filesystem::path findOnPath(const char* program) {
   return {};
 }
 
+// Closes every descriptor from `from` up to `to` (inclusive, to may be ~0U).
+void closeFrom(unsigned from, unsigned to, unsigned limit) {
+  if (from > to) return;
+  if (::close_range(from, to, 0) == 0) return;
+  for (unsigned fd = from; fd <= to && fd < limit; ++fd) ::close(static_cast<int>(fd));
+}
+
 // The forked children run nothing but system calls that are safe after a fork in a program
 // with threads; everything they need is made before it.
-[[noreturn]] void watchLauncher(const char* launcher, char* const argv[], int report) {
+[[noreturn]] void watchLauncher(const char* launcher, char* const argv[], int report, unsigned limit) {
+  // The watcher is a copy of us that lives as long as the launcher, which may be as long as the
+  // viewer: it keeps none of our descriptors, so our locks and the directory's mark end with us.
+  const auto keep = static_cast<unsigned>(report);
+  closeFrom(3, keep - 1, limit);
+  closeFrom(keep + 1, ~0U, limit);
   // Our SIGCHLD handling, if any, is not the watcher's: it waits for its child itself.
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -95,6 +107,8 @@ void DesktopOpen::open(const std::filesystem::path& file) {
   watch->pipe = tables::Fd(ends[0]);
   tables::Fd report(ends[1]);
   const std::string& document = file.native();
+  const long openMax = ::sysconf(_SC_OPEN_MAX);
+  const unsigned limit = openMax > 0 ? static_cast<unsigned>(openMax) : 1024;
   char name[] = "xdg-open";
   char* const argv[] = {name, const_cast<char*>(document.c_str()), nullptr};
 
@@ -104,10 +118,7 @@ void DesktopOpen::open(const std::filesystem::path& file) {
   if (first == 0) {
     ::setsid();
     const pid_t watcher = ::fork();
-    if (watcher == 0) {
-      ::close(ends[0]);
-      watchLauncher(launcher.c_str(), argv, ends[1]);
-    }
+    if (watcher == 0) watchLauncher(launcher.c_str(), argv, ends[1], limit);
     ::_exit(watcher > 0 ? 0 : 1);
   }
   report.reset();

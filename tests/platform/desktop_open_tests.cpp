@@ -15,7 +15,9 @@
 #include <QTest>
 #include <memory>
 
+#include "base/clock.h"
 #include "platform/qt_window_system.h"
+#include "tables/table_store.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/stand_in_programs.h"
 
@@ -80,19 +82,44 @@ TEST(DesktopOpen, NoApplicationToShowTheDocumentGetsABoxOfItsOwn) {
   }
 }
 
+// Where the stand-in viewer waits: it opens the fifo before it says it is there, and the test
+// holds the fifo open for reading and writing from the start, so neither side's open blocks;
+// whatever way the test ends, the line that lets the viewer go is written.
+class ViewerLatch {
+ public:
+  explicit ViewerLatch(std::filesystem::path fifo) : fifo_(std::move(fifo)) {
+    if (::mkfifo(fifo_.c_str(), 0600) == 0) fd_ = ::open(fifo_.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  ~ViewerLatch() {
+    if (fd_ < 0) return;
+    if (::write(fd_, "\n", 1) != 1) ADD_FAILURE() << "the viewer was not let go";
+    ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  const std::filesystem::path& path() const { return fifo_; }
+
+ private:
+  std::filesystem::path fifo_;
+  int fd_ = -1;
+};
+
 // A launcher that runs the viewer itself and waits for it, as xdg-open does where it finds the
 // application in the desktop files. The viewer says who it is and what it was given, then stays
-// until the test writes a line into its fifo.
+// until the test lets it go. The run that opened it holds its directory, as the program does:
+// that hold ends with the run, not with the viewer.
 TEST(DesktopOpen, TheViewerALauncherKeepsRunningHoldsNothingUpAndOutlivesUs) {
   testsupport::TempDir work;
+  const base::FixedClock clock({2025, 12, 25, 10, 11, 12});
+  auto run = std::make_unique<tables::TableStore>(work.path(), clock);
+  ASSERT_EQ(run->claimWorkdir(), tables::TableStore::Mark::Held);
   testsupport::writeBytes(work / "highkey.pdf", "%PDF-1.4\n");
   StandInPrograms programs;
-  const std::filesystem::path fifo = programs.dir() / "close-viewer";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ViewerLatch latch(programs.dir() / "close-viewer");
+  ASSERT_TRUE(latch.ok());
   const std::string d = programs.dir().string();
-  const std::filesystem::path viewer = programs.add(
-      "viewer", "printf '%s\\n%s' \"$$\" \"$1\" > '" + d + "/viewer.tmp'\nmv '" + d + "/viewer.tmp' '" + d +
-                    "/viewer.ready'\nread line < '" + fifo.string() + "'\n");
+  const std::filesystem::path viewer =
+      programs.add("viewer", "exec 3< '" + latch.path().string() + "'\nprintf '%s\\n%s' \"$$\" \"$1\" > '" + d +
+                                 "/viewer.tmp'\nmv '" + d + "/viewer.tmp' '" + d + "/viewer.ready'\nread line <&3\n");
   programs.add("xdg-open", "'" + viewer.string() + "' \"$@\"\n");
 
   auto windows = desktopWindows();
@@ -109,17 +136,13 @@ TEST(DesktopOpen, TheViewerALauncherKeepsRunningHoldsNothingUpAndOutlivesUs) {
   EXPECT_TRUE(boxes.empty());
 
   windows.reset();
+  run.reset();
+  EXPECT_EQ(tables::TableStore(work.path(), clock).claimWorkdir(), tables::TableStore::Mark::Held);
   // Still there, and apart from our session, so a hang-up or a signal to our process group that
   // ends us does not reach it.
   EXPECT_EQ(::kill(pid, 0), 0);
   EXPECT_NE(::getsid(pid), ::getsid(0));
   EXPECT_NE(::getpgid(pid), ::getpgid(0));
-
-  // Closing the viewer: it is waiting on the fifo, so the open finds a reader.
-  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(fd, 0) << "the viewer is gone";
-  EXPECT_EQ(::write(fd, "\n", 1), 1);
-  ::close(fd);
 }
 
 }  // namespace
