@@ -8,6 +8,7 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -43,7 +44,7 @@ std::filesystem::path findOnPath(const char* program) {
   return {};
 }
 
-// Closes every descriptor from `from` up to `to` (inclusive, to may be ~0U).
+// Closes the descriptors from `from` to `to`, both included.
 void closeFrom(unsigned from, unsigned to, unsigned limit) {
   if (from > to) return;
   if (::close_range(from, to, 0) == 0) return;
@@ -56,8 +57,8 @@ void closeFrom(unsigned from, unsigned to, unsigned limit) {
   // The watcher is a copy of us that lives as long as the launcher, which may be as long as the
   // viewer: it keeps none of our descriptors, so our locks and the directory's mark end with us.
   const auto keep = static_cast<unsigned>(report);
-  closeFrom(3, keep - 1, limit);
-  closeFrom(keep + 1, ~0U, limit);
+  if (keep > 3) closeFrom(3, keep - 1, limit);
+  closeFrom(std::max(3u, keep + 1), ~0U, limit);
   // Our SIGCHLD handling, if any, is not the watcher's: it waits for its child itself.
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -137,7 +138,7 @@ void DesktopOpen::read(Watch* watch) {
   int code = 0;
   const ssize_t n = ::read(watch->pipe.get(), &code, sizeof code);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  // Ended by a signal, or the watcher gone without a word (killed itself): whether anything
+  // Ended by a signal, or the watcher gone without a word: whether anything
   // showed the document is not known, so nothing is said.
   const bool failed = n == static_cast<ssize_t>(sizeof code) && code != 0 && code != kKilled;
   answer(watch, !failed);
