@@ -39,16 +39,6 @@ int loadLocalFile(const std::filesystem::path& file, std::string& bytes, struct 
   return 0;
 }
 
-QUrl localFileUrl(const std::filesystem::path& file) {
-  std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-  if (ec) absolute = file;
-  const std::string& bytes = absolute.native();
-  const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  // Everything but the unreserved characters and "/" is escaped, so the URL carries the bytes.
-  return QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"), QUrl::StrictMode);
-}
-
 QString displayPath(const std::filesystem::path& file) { return fromBytes(file.native()); }
 
 QString errorText(int error) {

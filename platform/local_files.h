@@ -2,13 +2,11 @@
 // Local files at the toolkit boundary. This Qt decodes file names as UTF-8 and turns any other
 // byte into U+FFFD, and encodes them back as such, so a path under a directory whose name is not
 // UTF-8 cannot be named to Qt at all. Files are therefore read here by their bytes (the file
-// level writes them), and documents are handed to the desktop as file URLs percent-encoded from
-// those bytes.
+// level writes them), and documents go to the desktop's launcher as those bytes.
 
 #include <sys/stat.h>
 
 #include <QString>
-#include <QUrl>
 #include <filesystem>
 #include <string>
 
@@ -21,10 +19,6 @@ bool readLocalFile(const std::filesystem::path& file, std::string& bytes);
 // or kNotRegularFile. `loaded`, where given, gets the file's status as it was read.
 inline constexpr int kNotRegularFile = -1;
 int loadLocalFile(const std::filesystem::path& file, std::string& bytes, struct stat* loaded = nullptr);
-
-// "/tmp/caf\xE9/highkey.pdf" => "file:///tmp/caf%E9/highkey.pdf"; relative paths are made
-// absolute first.
-QUrl localFileUrl(const std::filesystem::path& file);
 
 // A path as text for people to read: its bytes as UTF-8 where they are, else as Latin-1.
 QString displayPath(const std::filesystem::path& file);

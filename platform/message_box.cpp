@@ -4,10 +4,11 @@
 
 namespace platform {
 
-MessageBox::MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
+MessageBox::MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner,
+                       Qt::WindowModality modality)
     : QMessageBox(icon, title, text, QMessageBox::Ok, owner) {
   // Setting the modality resets a message box's window flags, so the hint comes after it.
-  setWindowModality(Qt::WindowModal);
+  setWindowModality(modality);
   setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 

@@ -11,7 +11,8 @@ class MessageBox : public QMessageBox {
   Q_OBJECT
 
  public:
-  MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner = nullptr);
+  MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner = nullptr,
+             Qt::WindowModality modality = Qt::WindowModal);
 
  protected:
   void showEvent(QShowEvent* event) override;

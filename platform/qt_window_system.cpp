@@ -1,7 +1,6 @@
 #include "platform/qt_window_system.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QImage>
@@ -68,11 +67,23 @@ QLabel* makeLabel(QWidget* parent, const ControlSpec& c) {
 }  // namespace
 
 QtWindowSystem::QtWindowSystem(std::function<std::filesystem::path(const std::string&)> resolve, QObject* parent)
-    : QObject(parent), resolve_(std::move(resolve)) {
-  openDocument_ = [](const std::filesystem::path& file) { QDesktopServices::openUrl(localFileUrl(file)); };
+    : QObject(parent),
+      resolve_(std::move(resolve)),
+      desktop_([this](const std::filesystem::path& file, bool shown) {
+        if (!shown) nothingShows(file);
+        Q_EMIT documentAnswered(displayPath(file), shown);
+      }) {
+  setDocumentOpener({});
 }
 
-QtWindowSystem::~QtWindowSystem() = default;
+QtWindowSystem::~QtWindowSystem() {
+  for (const QPointer<QWidget>& box : desktopBoxes_) delete box.data();
+}
+
+void QtWindowSystem::setDocumentOpener(std::function<void(const std::filesystem::path&)> opener) {
+  if (!opener) opener = [this](const std::filesystem::path& file) { desktop_.open(file); };
+  openDocument_ = std::move(opener);
+}
 
 QtWindowSystem::Open* QtWindowSystem::find(const std::string& name) {
   auto it = open_.find(key(name));
@@ -370,6 +381,22 @@ void QtWindowSystem::editFile(const std::filesystem::path& file) {
   QTimer::singleShot(0, &editor, [this, &editor, path] { Q_EMIT editorShown(&editor, path); });
   editor.exec();
   rethrowPending();
+}
+
+void QtWindowSystem::nothingShows(const std::filesystem::path& file) {
+  // "highkey.pdf" => "... opens PDF documents, so highkey.pdf cannot be shown."
+  const QString name = displayPath(file.filename());
+  const std::string extension = file.extension().string();
+  const QString kind = extension.size() > 1 ? fromBytes(text::upper(extension.substr(1))) + " documents" : name;
+  const QString text =
+      QStringLiteral("No application on this computer opens %1, so %2 cannot be shown.").arg(kind, name);
+  // The desktop's own box: it holds up none of our windows and comes whatever runs meanwhile.
+  auto* box = new MessageBox(QMessageBox::Information, QString(), text, nullptr, Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  std::erase_if(desktopBoxes_, [](const QPointer<QWidget>& b) { return b.isNull(); });
+  desktopBoxes_.emplace_back(box);
+  box->show();
+  QTimer::singleShot(0, box, [this, box, text] { Q_EMIT messageShown(box, text); });
 }
 
 void QtWindowSystem::openDocument(const std::filesystem::path& file) {

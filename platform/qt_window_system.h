@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop_open.h"
 #include "platform/qt_text.h"
 #include "shell/window_system.h"
 
@@ -56,10 +57,9 @@ class QtWindowSystem : public QObject, public shell::WindowSystem {
   // A close request: the window's exit button's action.
   void closeRequested(const std::string& window);
 
-  // Replaces the desktop's open action (tests record instead of starting a viewer).
-  void setDocumentOpener(std::function<void(const std::filesystem::path&)> opener) {
-    openDocument_ = std::move(opener);
-  }
+  // Replaces the desktop's open action (tests record instead of starting a viewer); an empty
+  // one brings the desktop's own back.
+  void setDocumentOpener(std::function<void(const std::filesystem::path&)> opener);
 
   // The picture rule: the size a W x H picture takes in a Wb x Hb box.
   static QSize fittedSize(int boxWidth, int boxHeight, int width, int height);
@@ -72,6 +72,9 @@ class QtWindowSystem : public QObject, public shell::WindowSystem {
   void editorShown(EditorWindow* editor, const QString& path);
   // The desktop was asked to open a document.
   void documentOpened(const QString& path);
+  // The desktop's own open action has its answer: whether an application was given the
+  // document (where none was, its box is up by now).
+  void documentAnswered(const QString& path, bool shown);
 
  private:
   struct Open {
@@ -90,11 +93,16 @@ class QtWindowSystem : public QObject, public shell::WindowSystem {
   // A failure thrown by a handler is held while the Qt event loops unwind, then thrown on
   // from our own code, never through Qt's.
   void rethrowPending();
+  // What the desktop shows when nothing could be given the document.
+  void nothingShows(const std::filesystem::path& file);
 
   std::function<std::filesystem::path(const std::string&)> resolve_;
   std::map<std::string, Open> open_;     // by upper-case name
   std::vector<QEventLoop*> loops_;  // running window loops, innermost last
   std::function<void(const std::filesystem::path&)> openDocument_;
+  DesktopOpen desktop_;
+  // The desktop's boxes, which belong to none of our windows.
+  std::vector<QPointer<QWidget>> desktopBoxes_;
   std::exception_ptr pending_;
   // Windows a failure unwound, kept until the error box has been dismissed.
   std::vector<std::unique_ptr<QWidget>> failed_;

@@ -4,7 +4,8 @@
 #   install-deps.sh [all]     that, and what the tests, benchmarks, fuzzers and desktop tests need
 set -euo pipefail
 
-program=(cmake ninja-build g++ qt6-base-dev pkgconf libxcb1-dev fonts-dejavu-core fonts-liberation2)
+# xdg-utils: xdg-open, through which documents are handed to the desktop's viewer.
+program=(cmake ninja-build g++ qt6-base-dev pkgconf libxcb1-dev fonts-dejavu-core fonts-liberation2 xdg-utils)
 testing=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libxcb-xtest0-dev xvfb openbox
          locales)
 

@@ -10,6 +10,7 @@
 #include "tests/e2e/qt_world.h"
 #include "tests/support/file_rights.h"
 #include "tests/support/locales.h"
+#include "tests/support/stand_in_programs.h"
 
 namespace e2e {
 namespace {
@@ -238,6 +239,28 @@ TEST(Road, HighlightsDocumentIsHandedToTheDesktopOrReportedMissing) {
       EXPECT_THAT(w.messageTexts(), ElementsAre("File not Found!", "File not Found!", "File not Found!"));
     }
   }
+}
+
+// The desktop's own open action with a launcher that finds no application (xdg-open's status
+// 3): the main window is back at once, and the desktop's box comes over it.
+TEST(Road, WhereNothingCanShowTheHighlightsTheDesktopSaysSo) {
+  QtWorld w;
+  testsupport::writeBytes(w.dir / "highkey.pdf", "%PDF-1.4\n");
+  testsupport::StandInPrograms programs;
+  programs.add("xdg-open", "exit 3\n");
+  w.windows.setDocumentOpener({});
+  w.onOpen(shell::kMainWindow, [&](QWidget& main) {
+    click(main, "B1");
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_THAT(w.messages, IsEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.messages.empty(); }, 20000));
+    click(main, "B5");
+  });
+  EXPECT_EQ(w.run(), 0);
+  ASSERT_EQ(w.messages.size(), 1u);
+  EXPECT_EQ(w.messages[0].text, "No application on this computer opens PDF documents, so highkey.pdf cannot be shown.");
+  EXPECT_TRUE(w.messages[0].windowVisible);
+  EXPECT_THAT(w.boxTitles, ElementsAre(""));
 }
 
 TEST(Road, CloseRequestActsAsTheWindowsExitButton) {

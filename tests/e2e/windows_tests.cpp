@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <cmath>
 
 #include "platform/qt_text.h"
 #include "shell/window_layouts.h"
 #include "tests/e2e/qt_world.h"
+#include "tests/support/stand_in_programs.h"
 
 namespace e2e {
 namespace {
@@ -172,19 +173,6 @@ TEST_F(Windows, PicturesAreFittedIntoTheirBoxesWithBlackShownInTheBackColour) {
   });
 }
 
-// Where the desktop would open a file URL.
-class FileUrls : public QObject {
-  Q_OBJECT
-
- public:
-  FileUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-  ~FileUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-  std::vector<QByteArray> opened;
-
- public Q_SLOTS:
-  void open(const QUrl& url) { opened.push_back(url.toEncoded()); }
-};
-
 TEST(NotUtf8Directory, PicturesShowAndTheDocumentGoesToTheDesktopByItsBytes) {
   QtWorld w(testsupport::kNotUtf8);
   ASSERT_FALSE(platform::isValidUtf8(w.dir.path().native()));
@@ -195,14 +183,19 @@ TEST(NotUtf8Directory, PicturesShowAndTheDocumentGoesToTheDesktopByItsBytes) {
     EXPECT_EQ(child<QLabel>(main, "Master")->geometry(), QRect(15, 10, 75, 50));
   });
 
-  // The desktop's own open action, not the test's recorder.
-  FileUrls desktop;
-  platform::QtWindowSystem windows([](const std::string& name) { return std::filesystem::path(name); });
-  windows.openDocument(w.dir / "highkey.pdf");
-  const std::string raw = (w.dir / "highkey.pdf").native();
-  ASSERT_EQ(desktop.opened.size(), 1u);
-  EXPECT_EQ(desktop.opened[0], "file://" + QByteArray(raw.data(), static_cast<qsizetype>(raw.size())).toPercentEncoding("/"));
-  EXPECT_TRUE(desktop.opened[0].contains("caf%E9-")) << desktop.opened[0].toStdString();
+  // The desktop's own open action, not the test's recorder, with a launcher that hands the
+  // document on and ends well.
+  testsupport::StandInPrograms programs;
+  const auto launcher = programs.add("xdg-open", "printf '%s' \"$1\" > \"$0.args\"\n");
+  w.windows.setDocumentOpener({});
+  QSignalSpy answered(&w.windows, &platform::QtWindowSystem::documentAnswered);
+  w.windows.openDocument(w.dir / "highkey.pdf");
+  ASSERT_TRUE(answered.wait(20000));
+  EXPECT_TRUE(answered[0][1].toBool());
+  EXPECT_THAT(w.messages, testing::IsEmpty());
+  const std::string args = testsupport::readBytes(launcher.string() + ".args");
+  EXPECT_EQ(args, (w.dir / "highkey.pdf").native());
+  EXPECT_NE(args.find("caf\xe9-"), std::string::npos);
 }
 
 TEST(PictureRule, FitsByTheBoxHeightUnlessTooWide) {
@@ -294,5 +287,3 @@ TEST_F(Windows, GridSelectsRowOneKeepsBytesAndClearsOnAClickBelowTheRows) {
 
 }  // namespace
 }  // namespace e2e
-
-#include "windows_tests.moc"

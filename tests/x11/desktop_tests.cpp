@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/e2e/qt_world.h"
+#include "tests/support/stand_in_programs.h"
 #include "tests/x11/x_session.h"
 
 void PrintTo(const QRect& r, std::ostream* os) {
@@ -269,6 +270,30 @@ TEST_F(Desktop, MessageBoxesStayAboveTheConsoleWithNothingInTheirTitleBar) {
   EXPECT_EQ(w.run(), 0);
   EXPECT_THAT(checked, testing::ElementsAre("No Search Rubric Selected!", "Extracted Pages are Saved in this Directory"));
   EXPECT_TRUE(consoleClosed);
+}
+
+// The box the desktop's open action shows where nothing can show the document belongs to none of
+// our windows, yet stays above them as our own boxes do.
+TEST_F(Desktop, TheDesktopsBoxStaysAboveTheConsoleAndTheMainWindowWithNothingInItsTitleBar) {
+  testsupport::writeBytes(w.dir / "highkey.pdf", "%PDF-1.4\n");
+  testsupport::StandInPrograms programs;
+  programs.add("xdg-open", "exit 3\n");
+  w.windows.setDocumentOpener({});
+  QWidget* mainWindow = nullptr;
+  bool checked = false;
+  w.inMessage = [&](QMessageBox& box) {
+    expectOnTopOfTheConsole(box, mainWindow);
+    EXPECT_EQ(x.title(static_cast<xcb_window_t>(box.winId())), "");
+    checked = true;
+  };
+  w.onOpen(kMainWindow, [&](QWidget& main) {
+    mainWindow = &main;
+    click(main, "B1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checked; }, 20000));
+    click(main, "B5");
+  });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(Desktop, TheEditorAndItsQuestionStayAboveTheConsole) {

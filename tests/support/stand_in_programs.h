@@ -1,0 +1,49 @@
+#pragma once
+// Programs of the test's own, found first on PATH for the length of a test: shell scripts
+// written into a directory that is put in front of PATH, or made all of PATH so that the
+// system's programs of the same name are not found. PATH is as it was afterwards.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace testsupport {
+
+class StandInPrograms {
+ public:
+  enum class Path { First, Only };
+  explicit StandInPrograms(Path path = Path::First) {
+    if (const char* old = std::getenv("PATH")) old_ = old;
+    std::string value = dir_.path().string();
+    if (path == Path::First && old_) value += ":" + *old_;
+    ::setenv("PATH", value.c_str(), 1);
+  }
+  ~StandInPrograms() {
+    if (old_)
+      ::setenv("PATH", old_->c_str(), 1);
+    else
+      ::unsetenv("PATH");
+  }
+  StandInPrograms(const StandInPrograms&) = delete;
+  StandInPrograms& operator=(const StandInPrograms&) = delete;
+
+  // Writes an executable /bin/sh script under that name; returns its path.
+  std::filesystem::path add(const std::string& name, const std::string& body) const {
+    const std::filesystem::path p = dir_ / name;
+    writeBytes(p, "#!/bin/sh\n" + body);
+    ::chmod(p.c_str(), 0755);
+    return p;
+  }
+  const std::filesystem::path& dir() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace testsupport
