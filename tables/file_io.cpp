@@ -198,6 +198,16 @@ int replacingRefused(const std::filesystem::path& dir) {
   return 0;
 }
 
+// Syncs the directory's list of names, so a rename in it outlives a power cut. A directory this
+// process may not open (write and search rights only) cannot be synced; neither can one on a
+// file system that has nothing to sync.
+bool syncDirectory(const std::filesystem::path& dir) {
+  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  if (!d) return true;
+  if (::fsync(d.get()) == 0 || errno == EINVAL || errno == EROFS) return true;
+  return false;
+}
+
 }  // namespace
 
 int FileReplacement::begin(const std::filesystem::path& target) {
@@ -264,20 +274,27 @@ bool FileReplacement::commit() {
   // On disk before it replaces the last whole version: a crash must not leave an empty name.
   if (::fsync(fd_.get()) != 0) err = osErr();
   if (!fd_.close() && err == 0) err = osErr();
-  if (err == 0 && !beside_.empty() && ::rename(beside_.c_str(), target_.c_str()) != 0) err = osErr();
-  if (err == 0) {
-    beside_.clear();
-    return true;
+  if (err == 0 && !beside_.empty()) {
+    if (::rename(beside_.c_str(), target_.c_str()) != 0) {
+      err = osErr();
+    } else {
+      beside_.clear();
+      // The new name must reach the disk too, or a power cut can bring the old version back.
+      const std::filesystem::path dir = target_.has_parent_path() ? target_.parent_path() : ".";
+      if (!syncDirectory(dir)) err = osErr();
+    }
   }
+  if (err == 0) return true;
   abandon();
   errno = err;
   return false;
 }
 
 void FileReplacement::abandon() noexcept {
-  fd_.reset();
+  // Removed while still locked, so that no one meanwhile takes it for a file a killed run left.
   if (!beside_.empty()) ::unlink(beside_.c_str());
   beside_.clear();
+  fd_.reset();
 }
 
 int replaceFile(const std::filesystem::path& target, std::string_view bytes, bool* cut) {
@@ -301,14 +318,13 @@ bool isBesideFileOf(std::string_view entry, std::string_view name) {
 }
 
 void removeLeftBeside(const std::filesystem::path& dir, std::span<const std::string_view> names) {
-  DIR* d = ::opendir(dir.c_str());
+  const DirStream d(::opendir(dir.c_str()));
   if (!d) return;
   std::vector<std::string> found;
-  while (const dirent* e = ::readdir(d)) {
+  while (const dirent* e = ::readdir(d.get())) {
     for (std::string_view name : names)
       if (isBesideFileOf(e->d_name, name)) found.emplace_back(e->d_name);
   }
-  ::closedir(d);
   for (const std::string& entry : found) {
     const std::filesystem::path p = dir / entry;
     // A file someone still writes is held locked by its writer: it stays.

@@ -4,12 +4,14 @@
 // mark that needs no file; which names we may write through; and the one rule by which a file
 // of the user's is replaced, through a file made beside its name.
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -37,6 +39,12 @@ class Fd {
   int fd_ = -1;
 };
 
+// A directory listing (opendir) that closes itself on every way out, a thrown one included.
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirStream = std::unique_ptr<DIR, DirCloser>;
+
 // errno, or EIO when the call that failed set none.
 int osErr();
 
@@ -53,7 +61,8 @@ enum class Lock { Taken, Busy, Failed };
 // Both kinds of lock that other programs take: flock, and a record lock on the whole file held by
 // the open file description, which classic POSIX record locks (lockf, fcntl) meet too.
 Lock takeLock(int fd, bool exclusive);
-// Whether another holder has the file locked in either way; takes nothing.
+// Whether the file is locked in either way through another open file description: another
+// program's, or this process's own through another descriptor. Takes nothing.
 bool heldElsewhere(int fd);
 
 // Binds name in the kernel's own namespace of local sockets (Linux's abstract names), not
@@ -105,7 +114,9 @@ class FileReplacement {
   int begin(const std::filesystem::path& target);
   // false with errno set when the bytes did not all land.
   bool write(std::string_view bytes);
-  // Synced, closed and under the name; false with errno set (the file beside is gone then).
+  // Synced, closed and under the name, the directory synced after the rename; false with errno
+  // set (the file beside is gone then; when only the directory's sync failed, the new version is
+  // under the name but may not outlive a power cut).
   bool commit();
   // Lets go at once: the file beside the name is removed; one written in place stays as it is.
   void abandon() noexcept;
