@@ -159,7 +159,7 @@ bool replaceRatherThanWrite(const std::filesystem::path& p) {
 
 // --- replacing a file of the user's
 
-Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made) {
+Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made, mode_t mode) {
   static std::mt19937_64 rng{std::random_device{}()};
   const std::filesystem::path dir = target.parent_path();
   const std::string base = "." + target.filename().string() + ".";
@@ -171,7 +171,7 @@ Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made
     suffix[16] = '\0';
     std::filesystem::path p = dir / (base + suffix);
     // O_EXCL never opens what stands under the name, a link included.
-    Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd) {
       made = std::move(p);
       return fd;
@@ -243,7 +243,9 @@ int FileReplacement::begin(const std::filesystem::path& target) {
 
   if (const int refusal = replacingRefused(dir); refusal != 0) return inPlace(refusal);
   std::filesystem::path made;
-  Fd fd = createBeside(target, made);
+  // Private until it has the old file's owner and mode: a descriptor another user opened on it
+  // meanwhile would read every byte written later. A new name takes the mode any new file gets.
+  Fd fd = createBeside(target, made, old ? 0600 : 0666);
   if (!fd) {
     const int err = osErr();
     return refusedForLackOfRight(err) ? inPlace(err) : err;

@@ -85,8 +85,8 @@ bool replaceRatherThanWrite(const std::filesystem::path& p);
 // --- replacing a file of the user's: the reports and the editor's save
 
 // Creates a new file of our own beside target (same directory, a name of its own), exclusively
-// and without following links; errno is set when it fails.
-Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made);
+// and without following links, of `mode` less the umask; errno is set when it fails.
+Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made, mode_t mode = 0600);
 
 // Puts new bytes under a name by one rule for every report and the editor's save.
 //  - A file under the name that another program holds (either kind of lock), or that this process
@@ -97,6 +97,7 @@ Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made
 //    over the name once whole and synced: the name holds the last whole version until then, and a
 //    second name of the old file keeps its bytes. It takes the old file's mode, and its owner and
 //    group where this process may set them.
+//    Over an old file, the file beside is private (0600) until it has that file's owner and mode.
 //  - Where the directory refuses that (an append-only or immutable attribute, no right to write
 //    in it), the existing file is truncated and written in place, every write checked. Only then
 //    can a failure leave a cut file; a file with a second name, or a link or any other kind of

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <span>
@@ -43,7 +44,25 @@ fs::path pathOf(int fd) {
 
 bool inWatched(const fs::path& p) { return !watched.empty() && (p == watched || p.parent_path() == watched); }
 
+std::string modeOf(int fd) {
+  struct stat st {};
+  ::fstat(fd, &st);
+  char m[8];
+  std::snprintf(m, sizeof m, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return m;
+}
+
 }  // namespace
+
+extern "C" int fchown(int fd, uid_t uid, gid_t gid) noexcept {
+  if (inWatched(pathOf(fd))) steps.push_back("fchown, mode " + modeOf(fd));
+  return real<int (*)(int, uid_t, gid_t)>("fchown")(fd, uid, gid);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+  if (inWatched(pathOf(fd))) steps.push_back("fchmod, mode " + modeOf(fd));
+  return real<int (*)(int, mode_t)>("fchmod")(fd, mode);
+}
 
 extern "C" int fsync(int fd) {
   const fs::path p = pathOf(fd);
@@ -118,6 +137,40 @@ TEST(ReplaceFile, KnowsItsOwnFilesBesideANameAndNoOthers) {
       {".Clawsect.txt.0123456789abcdef", false},
   };
   for (const auto& c : cases) EXPECT_EQ(tables::isBesideFileOf(c.entry, "Clawsect.prn"), c.ours) << c.entry;
+}
+
+TEST(ReplaceFile, TheFileBesideIsPrivateUntilItTakesItsOwnerAndMode) {
+  testsupport::TempDir dir;
+  const fs::path file = dir / "templist.txt";
+  const mode_t mask = ::umask(027);
+  struct Case {
+    const char* what;
+    bool existing;
+    std::vector<std::string> steps;
+    mode_t mode;  // the replaced file's in the end
+  } cases[] = {
+      {"a report there, of mode 0644", true, {"fchown, mode 0600", "fchmod, mode 0600"}, 0644},
+      {"a new name: the mode the umask leaves", false, {}, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    if (c.existing) {
+      testsupport::writeBytes(file, "old");
+      ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    }
+    tables::FileReplacement r;
+    {
+      Watch watch(dir.path());
+      ASSERT_EQ(r.begin(file), 0);
+      EXPECT_EQ(steps, c.steps);
+    }
+    ASSERT_TRUE(r.write("new") && r.commit());
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+  ::umask(mask);
 }
 
 TEST(ReplaceFile, TheRenameIsSyncedAndAnAbandonedFileIsRemovedWhileStillLocked) {
