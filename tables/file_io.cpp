@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -186,15 +189,41 @@ namespace {
 
 bool refusedForLackOfRight(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
+// The user whose rights this thread's file access is checked with; setfsuid with an id that
+// cannot be set changes nothing and returns the current one.
+uid_t fileUser() { return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))); }
+
+// Whether this thread may remove names of other users' files from a sticky directory.
+bool mayRemoveOthersNames() {
+  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  return ::syscall(SYS_capget, &head, data) == 0 && (data[0].effective & (1u << CAP_FOWNER)) != 0;
+}
+
 // 0 where the directory lets this process put a new file under a name that is there, else the
 // errno the file beside or the rename would meet. An append-only directory takes new names but
-// lets none go, so a rename over a name would fail only after the file beside was made.
-int replacingRefused(const std::filesystem::path& dir) {
-  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
-  int flags = 0;
-  if (d && ::ioctl(d.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0)
-    return EPERM;
+// lets none go, so a rename over a name would fail only after the file beside was made; the same
+// holds in a sticky directory for a file that is neither ours nor in a directory of ours. statx
+// reads the attributes also where the directory cannot be opened (write and search rights only).
+// `old` is what stands under the name, when something does.
+int replacingRefused(const std::filesystem::path& dir, const struct stat* old) {
+  constexpr std::uint64_t kNoRemoving = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  struct statx sx {};
+  const bool known = ::statx(AT_FDCWD, dir.c_str(), AT_STATX_SYNC_AS_STAT, STATX_MODE | STATX_UID, &sx) == 0;
+  if (known && (sx.stx_attributes_mask & kNoRemoving) == kNoRemoving) {
+    if ((sx.stx_attributes & kNoRemoving) != 0) return EPERM;
+  } else {
+    // A file system that does not report them through statx: ask the directory itself.
+    Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    int flags = 0;
+    if (d && ::ioctl(d.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0)
+      return EPERM;
+  }
   if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && refusedForLackOfRight(errno)) return errno;
+  if (known && old && (sx.stx_mode & S_ISVTX) != 0) {
+    const uid_t me = fileUser();
+    if (sx.stx_uid != me && old->st_uid != me && !mayRemoveOthersNames()) return EPERM;
+  }
   return 0;
 }
 
@@ -241,7 +270,7 @@ int FileReplacement::begin(const std::filesystem::path& target) {
     return 0;
   };
 
-  if (const int refusal = replacingRefused(dir); refusal != 0) return inPlace(refusal);
+  if (const int refusal = replacingRefused(dir, exists ? &st : nullptr); refusal != 0) return inPlace(refusal);
   std::filesystem::path made;
   // Private until it has the old file's owner and mode: a descriptor another user opened on it
   // meanwhile would read every byte written later. A new name takes the mode any new file gets.

@@ -99,11 +99,12 @@ Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made
 //    group where this process may set them.
 //    Over an old file, the file beside is private (0600) until it has that file's owner and mode.
 //  - Where the directory refuses that (an append-only or immutable attribute, no right to write
-//    in it), the existing file is truncated and written in place, every write checked. Only then
-//    can a failure leave a cut file; a file with a second name, or a link or any other kind of
-//    file under the name, is not written through but refused.
-// What the directory allows is learnt before anything is made there, so a refused rename never
-// leaves a file beside the name for good.
+//    in it, a sticky directory where neither it nor the file under the name is this user's), the
+//    existing file is truncated and written in place, every write checked. Only then can a
+//    failure leave a cut file; a file with a second name, or a link or any other kind of file
+//    under the name, is not written through but refused.
+// What the directory allows is learnt before anything is made there, also where the directory
+// may not be opened or listed, so a refused rename never leaves a file beside the name for good.
 class FileReplacement {
  public:
   FileReplacement() = default;

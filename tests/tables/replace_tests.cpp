@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 
 #include "tables/file_io.h"
 #include "tables/workdir.h"
+#include "tests/support/file_rights.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tables/allocation_count.h"
 
@@ -216,6 +218,38 @@ TEST(ReplaceFile, ADirectoryListingIsClosedWhenAnAllocationFails) {
     tabletest::failNextAllocation();
     EXPECT_THROW(c.list(dir.path(), names), std::bad_alloc);
     EXPECT_EQ(openFiles(), before);
+  }
+}
+
+TEST(ReplaceFile, InAStickyDirectoryAFileIsStillReplacedWhereTheUserMayRemoveItsName) {
+  struct Case {
+    const char* what;
+    uid_t dirOwner, fileOwner;
+    bool asNobody;  // else root
+  } cases[] = {
+      {"the user's own file", 0, testsupport::kNobody, true},
+      {"root, in another user's directory, a third user's file", testsupport::kDaemon, testsupport::kNobody, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    ASSERT_EQ(::chown(dir.path().c_str(), c.dirOwner, c.dirOwner), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    const fs::path file = dir / "templist.txt";
+    testsupport::writeBytes(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    const ino_t before = testsupport::inodeOf(file);
+    {
+      std::optional<testsupport::AsNobody> nobody;
+      if (c.asNobody) nobody.emplace();
+      tables::FileReplacement r;
+      ASSERT_EQ(r.begin(file), 0);
+      EXPECT_FALSE(r.inPlace());
+      ASSERT_TRUE(r.write("new") && r.commit());
+    }
+    EXPECT_EQ(testsupport::readBytes(file), "new");
+    EXPECT_NE(testsupport::inodeOf(file), before);
   }
 }
 
