@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,7 +142,7 @@ bool replaceRatherThanWrite(const std::filesystem::path& p) {
 
 // --- replacing a file of the user's
 
-Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made) {
+Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made, mode_t mode) {
   static std::mt19937_64 rng{std::random_device{}()};
   const std::filesystem::path dir = target.parent_path();
   const std::string base = "." + target.filename().string() + ".";
@@ -151,7 +154,7 @@ Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made
     suffix[16] = '\0';
     std::filesystem::path p = dir / (base + suffix);
     // O_EXCL never opens what stands under the name, a link included.
-    Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd) {
       made = std::move(p);
       return fd;
@@ -166,16 +169,52 @@ namespace {
 
 bool refusedForLackOfRight(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
+// The user whose rights this thread's file access is checked with; setfsuid with an id that
+// cannot be set changes nothing and returns the current one.
+uid_t fileUser() { return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))); }
+
+// Whether this thread may remove names of other users' files from a sticky directory.
+bool mayRemoveOthersNames() {
+  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  return ::syscall(SYS_capget, &head, data) == 0 && (data[0].effective & (1u << CAP_FOWNER)) != 0;
+}
+
 // 0 where the directory lets this process put a new file under a name that is there, else the
 // errno the file beside or the rename would meet. An append-only directory takes new names but
-// lets none go, so a rename over a name would fail only after the file beside was made.
-int replacingRefused(const std::filesystem::path& dir) {
-  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
-  int flags = 0;
-  if (d && ::ioctl(d.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0)
-    return EPERM;
+// lets none go, so a rename over a name would fail only after the file beside was made; the same
+// holds in a sticky directory for a file that is neither ours nor in a directory of ours. statx
+// reads the attributes also where the directory cannot be opened (write and search rights only).
+// `old` is what stands under the name, when something does.
+int replacingRefused(const std::filesystem::path& dir, const struct stat* old) {
+  constexpr std::uint64_t kNoRemoving = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  struct statx sx {};
+  const bool known = ::statx(AT_FDCWD, dir.c_str(), AT_STATX_SYNC_AS_STAT, STATX_MODE | STATX_UID, &sx) == 0;
+  if (known && (sx.stx_attributes_mask & kNoRemoving) == kNoRemoving) {
+    if ((sx.stx_attributes & kNoRemoving) != 0) return EPERM;
+  } else {
+    // A file system that does not report them through statx: ask the directory itself.
+    Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    int flags = 0;
+    if (d && ::ioctl(d.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0)
+      return EPERM;
+  }
   if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && refusedForLackOfRight(errno)) return errno;
+  if (known && old && (sx.stx_mode & S_ISVTX) != 0) {
+    const uid_t me = fileUser();
+    if (sx.stx_uid != me && old->st_uid != me && !mayRemoveOthersNames()) return EPERM;
+  }
   return 0;
+}
+
+// Syncs the directory's list of names, so a rename in it outlives a power cut. A directory this
+// process may not open (write and search rights only) cannot be synced; neither can one on a
+// file system that has nothing to sync.
+bool syncDirectory(const std::filesystem::path& dir) {
+  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  if (!d) return true;
+  if (::fsync(d.get()) == 0 || errno == EINVAL || errno == EROFS) return true;
+  return false;
 }
 
 }  // namespace
@@ -211,9 +250,11 @@ int FileReplacement::begin(const std::filesystem::path& target) {
     return 0;
   };
 
-  if (const int refusal = replacingRefused(dir); refusal != 0) return inPlace(refusal);
+  if (const int refusal = replacingRefused(dir, exists ? &st : nullptr); refusal != 0) return inPlace(refusal);
   std::filesystem::path made;
-  Fd fd = createBeside(target, made);
+  // Private until it has the old file's owner and mode: a descriptor another user opened on it
+  // meanwhile would read every byte written later. A new name takes the mode any new file gets.
+  Fd fd = createBeside(target, made, old ? 0600 : 0666);
   if (!fd) {
     const int err = osErr();
     return refusedForLackOfRight(err) ? inPlace(err) : err;
@@ -244,20 +285,27 @@ bool FileReplacement::commit() {
   // On disk before it replaces the last whole version: a crash must not leave an empty name.
   if (::fsync(fd_.get()) != 0) err = osErr();
   if (!fd_.close() && err == 0) err = osErr();
-  if (err == 0 && !beside_.empty() && ::rename(beside_.c_str(), target_.c_str()) != 0) err = osErr();
-  if (err == 0) {
-    beside_.clear();
-    return true;
+  if (err == 0 && !beside_.empty()) {
+    if (::rename(beside_.c_str(), target_.c_str()) != 0) {
+      err = osErr();
+    } else {
+      beside_.clear();
+      // The new name must reach the disk too, or a power cut can bring the old version back.
+      const std::filesystem::path dir = target_.has_parent_path() ? target_.parent_path() : ".";
+      if (!syncDirectory(dir)) err = osErr();
+    }
   }
+  if (err == 0) return true;
   abandon();
   errno = err;
   return false;
 }
 
 void FileReplacement::abandon() noexcept {
-  fd_.reset();
+  // Removed while still locked, so that no one meanwhile takes it for a file a killed run left.
   if (!beside_.empty()) ::unlink(beside_.c_str());
   beside_.clear();
+  fd_.reset();
 }
 
 int replaceFile(const std::filesystem::path& target, std::string_view bytes, bool* cut) {
@@ -281,14 +329,13 @@ bool isBesideFileOf(std::string_view entry, std::string_view name) {
 }
 
 void removeLeftBeside(const std::filesystem::path& dir, std::span<const std::string_view> names) {
-  DIR* d = ::opendir(dir.c_str());
+  const DirStream d(::opendir(dir.c_str()));
   if (!d) return;
   std::vector<std::string> found;
-  while (const dirent* e = ::readdir(d)) {
+  while (const dirent* e = ::readdir(d.get())) {
     for (std::string_view name : names)
       if (isBesideFileOf(e->d_name, name)) found.emplace_back(e->d_name);
   }
-  ::closedir(d);
   for (const std::string& entry : found) {
     const std::filesystem::path p = dir / entry;
     // A file someone still writes is held locked by its writer: it stays.

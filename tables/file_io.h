@@ -4,12 +4,14 @@
 // names we may write through; and the one rule by which a file of the user's is replaced,
 // through a file made beside its name.
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -37,6 +39,12 @@ class Fd {
   int fd_ = -1;
 };
 
+// A directory listing (opendir) that closes itself on every way out, a thrown one included.
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirStream = std::unique_ptr<DIR, DirCloser>;
+
 // errno, or EIO when the call that failed set none.
 int osErr();
 
@@ -53,7 +61,8 @@ enum class Lock { Taken, Busy, Failed };
 // Both kinds of lock that other programs take: flock, and a record lock on the whole file held by
 // the open file description, which classic POSIX record locks (lockf, fcntl) meet too.
 Lock takeLock(int fd, bool exclusive);
-// Whether another holder has the file locked in either way; takes nothing.
+// Whether the file is locked in either way through another open file description: another
+// program's, or this process's own through another descriptor. Takes nothing.
 bool heldElsewhere(int fd);
 
 // --- names we write under
@@ -71,8 +80,8 @@ bool replaceRatherThanWrite(const std::filesystem::path& p);
 // --- replacing a file of the user's: the reports and the editor's save
 
 // Creates a new file of our own beside target (same directory, a name of its own), exclusively
-// and without following links; errno is set when it fails.
-Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made);
+// and without following links, of `mode` less the umask; errno is set when it fails.
+Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made, mode_t mode = 0600);
 
 // Puts new bytes under a name by one rule for every report and the editor's save.
 //  - A file under the name that another program holds (either kind of lock), or that this process
@@ -83,12 +92,14 @@ Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made
 //    over the name once whole and synced: the name holds the last whole version until then, and a
 //    second name of the old file keeps its bytes. It takes the old file's mode, and its owner and
 //    group where this process may set them.
+//    Over an old file, the file beside is private (0600) until it has that file's owner and mode.
 //  - Where the directory refuses that (an append-only or immutable attribute, no right to write
-//    in it), the existing file is truncated and written in place, every write checked. Only then
-//    can a failure leave a cut file; a file with a second name, or a link or any other kind of
-//    file under the name, is not written through but refused.
-// What the directory allows is learnt before anything is made there, so a refused rename never
-// leaves a file beside the name for good.
+//    in it, a sticky directory where neither it nor the file under the name is this user's), the
+//    existing file is truncated and written in place, every write checked. Only then can a
+//    failure leave a cut file; a file with a second name, or a link or any other kind of file
+//    under the name, is not written through but refused.
+// What the directory allows is learnt before anything is made there, also where the directory
+// may not be opened or listed, so a refused rename never leaves a file beside the name for good.
 class FileReplacement {
  public:
   FileReplacement() = default;
@@ -100,7 +111,9 @@ class FileReplacement {
   int begin(const std::filesystem::path& target);
   // false with errno set when the bytes did not all land.
   bool write(std::string_view bytes);
-  // Synced, closed and under the name; false with errno set (the file beside is gone then).
+  // Synced, closed and under the name, the directory synced after the rename; false with errno
+  // set (the file beside is gone then; when only the directory's sync failed, the new version is
+  // under the name but may not outlive a power cut).
   bool commit();
   // Lets go at once: the file beside the name is removed; one written in place stays as it is.
   void abandon() noexcept;

@@ -26,13 +26,14 @@ std::string withExtension(std::string_view name, std::string_view ext) {
 
 std::vector<std::string> spellingsOf(const std::filesystem::path& dir, std::string_view name) {
   std::vector<std::string> out;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return out;
-  while (const dirent* e = ::readdir(d)) {
-    std::string_view n(e->d_name);
-    if (text::equalNoCase(n, name)) out.emplace_back(n);
+  {
+    const DirStream d(::opendir(dir.c_str()));
+    if (!d) return out;
+    while (const dirent* e = ::readdir(d.get())) {
+      std::string_view n(e->d_name);
+      if (text::equalNoCase(n, name)) out.emplace_back(n);
+    }
   }
-  ::closedir(d);
   std::sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) {
     if ((a == name) != (b == name)) return a == name;
     return a < b;

@@ -1,8 +1,12 @@
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
+#include "tables/file_io.h"
 #include "tests/engine/report_rig.h"
+#include "tests/support/file_rights.h"
 
 namespace {
 
@@ -82,6 +86,36 @@ TEST_F(ListReportTest, PressingAgainRewritesAFileLeftBehind) {
   EXPECT_EQ(shown.back(), '\x1A');
   EXPECT_EQ(shown.find('z'), std::string::npos);
   EXPECT_FALSE(rig.store.FILEPRESENT("templist.txt"));
+}
+
+TEST_F(ListReportTest, WhereNoNameMayBeReplacedTheReportIsTheSameAndNothingIsLeftBeside) {
+  engine::Scoped<std::string> cs(rig.state.CSEARCH, "theft");
+  rig.engine.SAVECRLAWS();
+  const std::string ordinary = shown;
+
+  using By = testsupport::NoReplacingBy;
+  for (const By way : {By::Sticky, By::Unlisted}) {
+    SCOPED_TRACE(way == By::Sticky ? "sticky, another user's report" : "append-only and unlisted");
+    shown.clear();
+    Rig run;  // a user who is not root runs it, in a directory of its own
+    run.state.NAMEDB = kIpcBns;
+    writeLayoutB(run.store, "temp4",
+                 {"", "Rubrics from :Indian Penal Code 1860", dots(36), "", "IPC-378:theft", "", "",
+                  "Rubrics from :The Bharatiya Nyaya Sanhita 2023", dots(46), "", "BNS-303:theft", ""});
+    for (const auto& e : std::filesystem::directory_iterator(run.dir.path())) testsupport::giveToNobody(e.path(), 0644);
+    testsupport::writeBytes(run.dir / "templist.txt", "an earlier, longer report");
+    testsupport::giveToNobody(run.dir / "templist.txt", 0644);
+    run.user.onEdit = [&](const std::string&) { shown = readBytes(run.dir / "templist.txt"); };
+    engine::Scoped<std::string> word(run.state.CSEARCH, "theft");
+    {
+      testsupport::NoReplacing noReplacing(run.dir.path(), way, run.dir / "templist.txt");
+      if (!noReplacing.ok()) GTEST_SKIP() << "no attribute flags here";
+      run.engine.SAVECRLAWS();
+    }
+    EXPECT_EQ(shown, ordinary);
+    for (const auto& e : std::filesystem::directory_iterator(run.dir.path()))
+      EXPECT_FALSE(tables::isBesideFileOf(e.path().filename().string(), "templist.txt")) << e.path().filename();
+  }
 }
 
 }  // namespace

@@ -289,14 +289,18 @@ TEST_F(ReportWriterTest, AReplacedReportKeepsItsModeOwnerAndGroup) {
 }
 
 TEST_F(ReportWriterTest, WhereTheDirectoryLetsNoNameBeReplacedTheReportIsWrittenInPlace) {
+  using By = testsupport::NoReplacingBy;
   struct Case {
     const char* name;
-    bool appendOnly;  // the directory's attribute; else a directory nobody may not write in
-    bool existing;    // a report is there already
+    By way;
+    bool existing;  // a report is there already
   } cases[] = {
-      {"append-only, report there", true, true},
-      {"append-only, no report yet", true, false},
-      {"not the user's to write in", false, true},
+      {"append-only, report there", By::AppendOnly, true},
+      {"append-only, no report yet", By::AppendOnly, false},
+      {"not the user's to write in", By::NotWritable, true},
+      {"sticky, another user's report", By::Sticky, true},
+      {"append-only and unlisted, report there", By::Unlisted, true},
+      {"append-only and unlisted, no report yet", By::Unlisted, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,7 +314,7 @@ TEST_F(ReportWriterTest, WhereTheDirectoryLetsNoNameBeReplacedTheReportIsWritten
       testsupport::giveToNobody(file, 0644);
     }
     const ino_t before = testsupport::inodeOf(file);
-    std::optional<testsupport::NoReplacing> noReplacing(std::in_place, dir.path(), c.appendOnly);
+    std::optional<testsupport::NoReplacing> noReplacing(std::in_place, dir.path(), c.way, file);
     if (!noReplacing->ok()) GTEST_SKIP() << "no attribute flags here";
     writeOneLine(writer, "templist");
     EXPECT_EQ(readBytes(file), "\r\nours\x1A");

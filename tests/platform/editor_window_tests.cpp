@@ -267,10 +267,14 @@ TEST(EditorWindow, AFileThatCannotBeReadIsNotShownSaysWhyAndIsNeverWritten) {
 
 TEST(EditorWindow, WhereTheDirectoryLetsNoNameBeReplacedTheFileIsSavedInPlace) {
   testsupport::qtApp();
+  using By = testsupport::NoReplacingBy;
   struct Case {
     const char* what;
-    bool appendOnly;  // the directory's attribute; else a directory nobody may not write in
-  } cases[] = {{"append-only", true}, {"not the user's to write in", false}};
+    By way;
+  } cases[] = {{"append-only", By::AppendOnly},
+               {"not the user's to write in", By::NotWritable},
+               {"sticky, another user's file", By::Sticky},
+               {"append-only and unlisted", By::Unlisted}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
@@ -278,7 +282,7 @@ TEST(EditorWindow, WhereTheDirectoryLetsNoNameBeReplacedTheFileIsSavedInPlace) {
     writeBytes(file, kReport);
     testsupport::giveToNobody(file, 0644);
     const ino_t before = testsupport::inodeOf(file);
-    std::optional<testsupport::NoReplacing> noReplacing(std::in_place, dir.path(), c.appendOnly);
+    std::optional<testsupport::NoReplacing> noReplacing(std::in_place, dir.path(), c.way, file);
     if (!noReplacing->ok()) GTEST_SKIP() << "no attribute flags here";
     EditorWindow editor(file);
     Boxes boxes(editor);

@@ -15,6 +15,13 @@
 namespace testsupport {
 
 inline constexpr uid_t kNobody = 65534;
+inline constexpr uid_t kDaemon = 1;  // a second user who is not root
+
+// A file or directory made nobody's, with the given mode.
+inline void giveToNobody(const std::filesystem::path& p, mode_t mode) {
+  (void)!::chown(p.c_str(), kNobody, kNobody);
+  (void)!::chmod(p.c_str(), mode);
+}
 
 // Sets attribute flags (FS_APPEND_FL, FS_IMMUTABLE_FL) while it lives; ok() tells whether the
 // file system took them.
@@ -56,22 +63,45 @@ class AsNobody {
   AsNobody& operator=(const AsNobody&) = delete;
 };
 
+// Ways a directory takes new files but lets no name in it be replaced or removed.
+enum class NoReplacingBy {
+  AppendOnly,   // its append-only attribute
+  NotWritable,  // a directory of root's that this thread, checking file access as nobody, may not write in
+  Sticky,       // as nobody, in a sticky directory of root's (1777), the file under the name another user's (0666)
+  Unlisted,     // as nobody, in nobody's append-only directory of mode 0300: entered, never opened or listed
+};
+
 // While it lives, a directory in which files may be written but no name replaced or removed, one
-// of two ways: its append-only attribute, or (this thread checking file access as nobody) a
-// directory that is not the user's to write in. ok() is false where attribute flags are not had.
+// of the ways above; `file` is the one under the name, where there is one. ok() is false where
+// attribute flags are not had.
 class NoReplacing {
  public:
-  NoReplacing(const std::filesystem::path& dir, bool appendOnly) {
-    if (appendOnly)
-      flags_.emplace(dir, FS_APPEND_FL);
-    else
-      nobody_.emplace();
+  NoReplacing(const std::filesystem::path& dir, NoReplacingBy way, const std::filesystem::path& file = {}) {
+    switch (way) {
+      case NoReplacingBy::AppendOnly:
+        flags_.emplace(dir, FS_APPEND_FL);
+        return;
+      case NoReplacingBy::NotWritable:
+        break;
+      case NoReplacingBy::Sticky:
+        (void)!::chmod(dir.c_str(), 01777);
+        if (!file.empty()) {
+          (void)!::chown(file.c_str(), kDaemon, kDaemon);
+          (void)!::chmod(file.c_str(), 0666);
+        }
+        break;
+      case NoReplacingBy::Unlisted:
+        giveToNobody(dir, 0300);
+        flags_.emplace(dir, FS_APPEND_FL);
+        break;
+    }
+    nobody_.emplace();
   }
   bool ok() const { return !flags_ || flags_->ok(); }
 
  private:
   std::optional<FileFlags> flags_;
-  std::optional<AsNobody> nobody_;
+  std::optional<AsNobody> nobody_;  // ends first: the attribute is taken off as root
 };
 
 // While it lives, a file of nobody's that this thread may not write: of `mode` with file access
@@ -88,12 +118,6 @@ class Unwritable {
   std::optional<FileFlags> flags_;
   std::optional<AsNobody> nobody_;
 };
-
-// A file or directory made nobody's, with the given mode.
-inline void giveToNobody(const std::filesystem::path& p, mode_t mode) {
-  (void)!::chown(p.c_str(), kNobody, kNobody);
-  (void)!::chmod(p.c_str(), mode);
-}
 
 inline Unwritable::Unwritable(const std::filesystem::path& file, bool asNobody, mode_t mode, int flags) {
   giveToNobody(file, asNobody ? mode : 0644);

@@ -1,5 +1,5 @@
 // Replaces the global operator new and delete of the tables test program so that a test can
-// see whether code it calls allocates. Every non-aligned form is replaced, so that memory is
+// see whether code it calls allocates, or make its next allocation fail. Every non-aligned form is replaced, so that memory is
 // always released by the form that took it (the sanitizers check that they pair); the aligned
 // forms keep the runtime's own pair.
 
@@ -12,6 +12,7 @@
 namespace {
 
 std::atomic<std::size_t> allocations{0};
+std::atomic<bool> failNext{false};
 
 void* take(std::size_t size) noexcept {
   allocations.fetch_add(1, std::memory_order_relaxed);
@@ -19,6 +20,7 @@ void* take(std::size_t size) noexcept {
 }
 
 void* takeOrThrow(std::size_t size) {
+  if (failNext.exchange(false, std::memory_order_relaxed)) throw std::bad_alloc();
   void* p = take(size);
   if (p == nullptr) throw std::bad_alloc();
   return p;
@@ -29,6 +31,8 @@ void* takeOrThrow(std::size_t size) {
 namespace tabletest {
 
 std::size_t allocationsSoFar() { return allocations.load(std::memory_order_relaxed); }
+
+void failNextAllocation() { failNext.store(true, std::memory_order_relaxed); }
 
 }  // namespace tabletest
 
