@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 #include "base/failure.h"
@@ -25,13 +26,13 @@ std::string withExtension(std::string_view name, std::string_view ext) {
 
 std::vector<std::string> spellingsOf(const std::filesystem::path& dir, std::string_view name) {
   std::vector<std::string> out;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return out;
-  while (const dirent* e = ::readdir(d)) {
+  // Closed also where a name cannot be kept for want of memory.
+  const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return out;
+  while (const dirent* e = ::readdir(d.get())) {
     std::string_view n(e->d_name);
     if (text::equalNoCase(n, name)) out.emplace_back(n);
   }
-  ::closedir(d);
   std::sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) {
     if ((a == name) != (b == name)) return a == name;
     return a < b;
