@@ -74,22 +74,27 @@ struct OtherRun {
   int run() { return shell::runProgram(procedures, state, store, windows, clock); }
 };
 
-// The whole run in a child, after `prepare` set the child's limits, with the clock given to the
-// failure path: a run that ends the process takes only the child. Hands back the windows' log;
-// the child must end by itself.
-std::vector<std::string> windowsOfARunInAChild(World& w, const std::function<void()>& prepare,
-                                               const base::Clock* clock = nullptr) {
+// The whole run in a child, after `prepare` set the child's limits: a run that ends the process
+// takes only the child. Hands back the windows' log; the child must end by itself.
+std::vector<std::string> windowsOfARunInAChild(World& w, const std::function<void()>& prepare) {
   int out[2];
   if (::pipe(out) != 0) {
     ADD_FAILURE() << "no pipe";
     return {};
   }
   const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    ADD_FAILURE() << "no child";
+    return {};
+  }
   if (child == 0) {
     ::close(out[0]);
     if (prepare) prepare();
-    shell::runProgram(w.procedures, w.state, w.store, w.windows, clock ? *clock : w.clock);
+    shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
     testsupport::liftMemoryLimit();
+    // Each entry with its terminating NUL.
     for (const auto& entry : w.windows.log) (void)tables::writeFull(out[1], std::string_view(entry.c_str(), entry.size() + 1));
     ::_exit(0);
   }
