@@ -5,35 +5,57 @@
 namespace base {
 
 namespace {
-std::vector<CallFrame>& frames() {
-  static std::vector<CallFrame> stack;
-  return stack;
+struct Entry {
+  const char* procedure;
+  unsigned line;
+};
+// The active procedures, outermost first, in the first `depth` places. A popped place keeps its
+// entry until a push takes it, so the chain a failure unwound stays readable without a copy.
+struct Frames {
+  std::vector<Entry> places;
+  std::size_t depth = 0;
+  // The depth where the failure now on its way out left its innermost procedure; 0 when none.
+  std::size_t unwound = 0;
+};
+Frames& frames() {
+  static Frames f;
+  return f;
 }
-// The chain where the failure now on its way out left its innermost procedure.
-std::vector<CallFrame>& unwound() {
-  static std::vector<CallFrame> chain;
-  return chain;
+std::vector<CallFrame> innermostFirst(std::size_t depth) {
+  const auto& places = frames().places;
+  std::vector<CallFrame> out;
+  out.reserve(depth);
+  for (std::size_t i = depth; i-- > 0;) out.push_back({places[i].procedure, places[i].line});
+  return out;
 }
 }  // namespace
 
 ProcFrame::ProcFrame(const char* procedure, unsigned line) : uncaught_(std::uncaught_exceptions()) {
+  Frames& f = frames();
   // A procedure runs: any failure unwound before was handled.
-  unwound().clear();
-  frames().push_back({procedure, line});
+  f.unwound = 0;
+  if (f.depth == f.places.size()) {
+    f.places.push_back({procedure, line});
+  } else {
+    f.places[f.depth] = {procedure, line};
+  }
+  ++f.depth;
 }
 
 ProcFrame::~ProcFrame() {
+  Frames& f = frames();
   // The first frame a failure unwinds is the innermost: the whole chain still stands.
-  if (std::uncaught_exceptions() > uncaught_ && unwound().empty()) unwound() = chain();
-  frames().pop_back();
+  if (std::uncaught_exceptions() > uncaught_ && f.unwound == 0) f.unwound = f.depth;
+  --f.depth;
 }
 
-std::vector<CallFrame> ProcFrame::takeUnwound() { return std::exchange(unwound(), {}); }
-
-std::vector<CallFrame> ProcFrame::chain() {
-  const auto& s = frames();
-  return {s.rbegin(), s.rend()};
+std::vector<CallFrame> ProcFrame::takeUnwound() {
+  std::vector<CallFrame> out = innermostFirst(frames().unwound);
+  frames().unwound = 0;
+  return out;
 }
+
+std::vector<CallFrame> ProcFrame::chain() { return innermostFirst(frames().depth); }
 
 FatalError::FatalError(std::string component, int number, std::string description, std::string subject,
                        int osError)

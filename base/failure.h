@@ -16,9 +16,11 @@ struct CallFrame {
 };
 
 // Pushed at the top of every procedure; popped on the way out, also when a failure unwinds it.
+// Popping allocates nothing and cannot throw, also when memory has run out.
 class ProcFrame {
  public:
-  // The default argument takes the caller's line (clang 14 has no std::source_location).
+  // The name is kept as given: a string that lives for the whole run, such as a literal. The
+  // default argument takes the caller's line (clang 14 has no std::source_location).
   explicit ProcFrame(const char* procedure, unsigned line = __builtin_LINE());
   ~ProcFrame();
   ProcFrame(const ProcFrame&) = delete;

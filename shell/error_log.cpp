@@ -63,8 +63,12 @@ std::optional<std::filesystem::path> findLog(const std::filesystem::path& workdi
 
 void appendErrorLog(const std::filesystem::path& workdir, const base::FatalError& e, const engine::AppState& state,
                     const base::DateTime& now) {
-  std::string bytes;
-  std::filesystem::path made;
+  // Everything that takes memory is made before the file is touched: where memory runs out, the
+  // log is left as it was.
+  const std::string item = entry(e, state, now);
+  const std::string headed = header() + item;
+  const std::filesystem::path ours = workdir / kErrorLogName;
+  bool made = false;
   off_t before = -1;  // the size of an existing log; -1 when unknown
   tables::Fd fd;
   std::optional<std::filesystem::path> existing = findLog(workdir);
@@ -84,21 +88,18 @@ void appendErrorLog(const std::filesystem::path& workdir, const base::FatalError
       fd.reset();
       if (replaced()) existing.reset();
     }
-    // A log left empty (by a disk that was full when it was made) gets its header first.
-    if (before == 0) bytes = header();
   }
   if (!existing) {
     // O_EXCL: only a file we made ourselves gets the header.
-    made = workdir / kErrorLogName;
-    fd = tables::Fd(::open(made.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    bytes = header();
+    fd = tables::Fd(::open(ours.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    made = true;
   }
   if (!fd) return;
-  bytes += entry(e, state, now);
-  // Header and entry go in one write; what a failed write left behind is taken back, so the
-  // log never lacks its header nor holds half an entry.
-  if (!tables::writeFull(fd.get(), bytes)) {
-    const bool undone = !made.empty() ? ::unlink(made.c_str()) == 0 : before >= 0 && ::ftruncate(fd.get(), before) == 0;
+  // Header and entry go in one write; a log left empty (by a disk that was full when it was made)
+  // gets its header first. What a failed write left behind is taken back, so the log never lacks
+  // its header nor holds half an entry.
+  if (!tables::writeFull(fd.get(), made || before == 0 ? headed : item)) {
+    const bool undone = made ? ::unlink(ours.c_str()) == 0 : before >= 0 && ::ftruncate(fd.get(), before) == 0;
     (void)undone;  // when even that fails nothing more can be done; the failure path goes on
   }
 }

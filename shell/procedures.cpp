@@ -1,6 +1,8 @@
 #include "shell/procedures.h"
 
 #include <csignal>
+#include <optional>
+#include <string>
 
 #include "shell/error_log.h"
 #include "shell/window_layouts.h"
@@ -183,22 +185,45 @@ int runProgram(Procedures& procedures, engine::AppState& state, tables::TableSto
   // than end the process with no log and the working tables left behind.
   std::signal(SIGXFSZ, SIG_IGN);
   windows.setHandler([&procedures](Action a) { procedures.handle(a); });
-  auto fail = [&](const base::FatalError& e) {
+  // Each step is tried on its own: one that fails (no memory, a file system error) neither skips
+  // the steps after it nor leaves this function.
+  auto fail = [&](const base::FatalError* e) noexcept {
+    // The box's text first, so that the log's writing cannot cost it.
+    std::string text;
+    try {
+      if (e) text = programErrorText(*e);
+    } catch (...) {
+      // No memory for it: the box comes all the same, empty.
+    }
     procedures.abandonReport();
-    appendErrorLog(store.workdir(), e, state, clock.now());
+    try {
+      if (e) appendErrorLog(store.workdir(), *e, state, clock.now());
+    } catch (...) {
+      // The entry is lost, as where the log cannot be opened.
+    }
     try {
       store.CLOSEALLTABLES();
-    } catch (const base::FatalError&) {
+    } catch (...) {
       // Pending writes of a failing table are lost; the report above stands.
     }
-    windows.errorBox("Program Error", programErrorText(e));
+    try {
+      windows.errorBox("Program Error", text);
+    } catch (...) {
+      // The box could not be made; nothing is left to tell the user with.
+    }
   };
   try {
     procedures.COMPARECLAWS();
   } catch (const base::FatalError& e) {
-    fail(e);
+    fail(&e);
   } catch (const std::exception& e) {
-    fail(base::failures::unexpected(e));
+    std::optional<base::FatalError> f;
+    try {
+      f.emplace(base::failures::unexpected(e));
+    } catch (...) {
+      // No memory even for its message: nothing to log, an empty box.
+    }
+    fail(f ? &*f : nullptr);
   }
   return 0;
 }

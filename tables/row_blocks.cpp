@@ -94,10 +94,16 @@ void BlockPool::give(char* block, std::size_t bytes) {
     ::munmap(block, bytes);
 }
 
-void BlockPool::trim() {
+void BlockPool::trim() noexcept {
   // Free places whose pages are faulted in, from the top: the highest go back first, whole
-  // stretches at a time, while more than the reserve would stay.
-  std::vector<std::size_t> freeIn(touched_.size(), 0);
+  // stretches at a time, while more than the reserve would stay. Giving pages back only saves
+  // memory: where there is none left even for the count, they stay.
+  std::vector<std::size_t> freeIn;
+  try {
+    freeIn.assign(touched_.size(), 0);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   for (std::size_t place : free_) ++freeIn[place / kPlacesPerStretch];
   std::size_t faultedFree = 0;
   for (std::size_t s = 0; s < touched_.size(); ++s)

@@ -54,7 +54,7 @@ class BlockPool {
   char* take(RowCache& c, std::size_t bytes);
   void give(char* block, std::size_t bytes);
   // Gives the free places beyond the reserve back to the system.
-  void trim();
+  void trim() noexcept;
   std::size_t held() const { return held_; }
 
  private:

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "tests/support/file_limit.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -143,6 +145,38 @@ TEST(ErrorLog, AFullDiskNeverLeavesALogWithoutItsHeader) {
     shell::appendErrorLog(dir.path(), t.error, state, kNow);
     const std::string kept = c.before.value_or("");
     EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), (kept.empty() ? kHeader : kept) + entry);
+  }
+}
+
+// Memory that runs out at any point of an append leaves the log as it was; with one more
+// allocation allowed each time, the append comes to write the whole entry.
+TEST(ErrorLog, MemoryThatRunsOutWhileTheEntryIsMadeLeavesTheLogAsItWas) {
+  Thrown t = throwTwoDeep();
+  const auto state = stateWith(engine::DateOrder::MonthFirst);
+  const std::string entry = expectedEntry("12/25/2025", t);
+  for (const std::optional<std::string>& before : {std::optional<std::string>(), std::optional<std::string>("earlier\r\n")}) {
+    SCOPED_TRACE(before ? "a log with entries" : "no log");
+    for (std::size_t allowed = 0;; ++allowed) {
+      TempDir dir;
+      if (before) writeBytes(dir / "ErrorLog.Htm", *before);
+      bool ranOut = false;
+      testsupport::failAllocations(allowed);
+      try {
+        shell::appendErrorLog(dir.path(), t.error, state, kNow);
+      } catch (const std::bad_alloc&) {
+        ranOut = true;
+      }
+      testsupport::liftMemoryLimit();
+      const bool exists = std::filesystem::exists(dir / "ErrorLog.Htm");
+      if (!ranOut) {
+        EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), before.value_or(kHeader) + entry);
+        break;
+      }
+      ASSERT_EQ(exists, before.has_value()) << allowed << " allocations allowed" << (exists ? readBytes(dir / "ErrorLog.Htm") : "");
+      if (before) {
+        ASSERT_EQ(readBytes(dir / "ErrorLog.Htm"), *before) << allowed << " allocations allowed";
+      }
+    }
   }
 }
 

@@ -17,13 +17,16 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/text.h"
 #include "tables/file_io.h"
 #include "tables/workdir.h"
 #include "tests/support/file_rights.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/world.h"
 #include "tests/tables/store_fixture.h"
 
@@ -80,20 +83,49 @@ struct OtherRun {
   int run() { return shell::runProgram(procedures, state, store, windows, clock); }
 };
 
-// The whole run in a child, after `prepare` set the child's limits: it must end by itself, having
-// shown exactly one Program Error box.
-void expectOneProgramErrorInAChild(World& w, const std::function<void()>& prepare) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    prepare();
-    shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
-    ::_exit(w.windows.count("error Program Error: *") == 1 ? 0 : 1);
+// The whole run in a child, after `prepare` set the child's limits: a run that ends the process
+// takes only the child. Hands back the windows' log; the child must end by itself.
+std::vector<std::string> windowsOfARunInAChild(World& w, const std::function<void()>& prepare) {
+  int out[2];
+  if (::pipe(out) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return {};
   }
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    ADD_FAILURE() << "no child";
+    return {};
+  }
+  if (child == 0) {
+    ::close(out[0]);
+    if (prepare) prepare();
+    shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock);
+    testsupport::liftMemoryLimit();
+    // Each entry with its terminating NUL.
+    for (const auto& entry : w.windows.log) (void)tables::writeFull(out[1], std::string_view(entry.c_str(), entry.size() + 1));
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string bytes;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "no Program Error box";
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  std::vector<std::string> log;
+  for (std::size_t at = 0, end; (end = bytes.find('\0', at)) != std::string::npos; at = end + 1)
+    log.push_back(bytes.substr(at, end - at));
+  return log;
+}
+
+// The whole run in a child: it must end by itself, having shown exactly one Program Error box.
+void expectOneProgramErrorInAChild(World& w, const std::function<void()>& prepare) {
+  const std::vector<std::string> log = windowsOfARunInAChild(w, prepare);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.starts_with("error Program Error: "); }), 1)
+      << testing::PrintToString(log);
 }
 
 // The road of one murder: both acts hold section 302/103, the user picks the old act's entry from
@@ -357,6 +389,111 @@ TEST(StartAndEnd, AFailureNotOfTheProgramsOwnIsLoggedWithTheProceduresItLeft) {
   EXPECT_EQ(w.windows.count("error Program Error: Error BASE/9999  std::bad_alloc\n\nCalled from CLAWLISTVEWHS(*"), 1);
 }
 
+// Memory runs out in the innermost procedure, and nothing is given back while the failure unwinds
+// it: the run still ends at its box, and box and log are those of the same failure with memory to
+// spare. Where memory stays out, the box still comes, with nothing to tell.
+TEST(StartAndEnd, MemoryThatRunsOutEndsAtTheBoxAndTheLogOfTheSameFailureWithMemoryToSpare) {
+  enum class Memory { ToSpare, RunsOut, StaysOut };
+  struct Run {
+    std::vector<std::string> windows;
+    std::string log;
+  };
+  const auto play = [](Memory memory) {
+    World w;
+    w.windows.onOpen("WDOCLAW", [memory](ScriptedWindows&) {
+      base::ProcFrame outer("IPCBNS");
+      base::ProcFrame inner("CLAWLISTVEWHS");
+      if (memory == Memory::RunsOut) testsupport::limitMemory(0);
+      if (memory == Memory::StaysOut) testsupport::failAllocations();
+      ::operator delete(::operator new(4096));
+      throw std::bad_alloc();
+    });
+    // The toolkit has its own memory for the box.
+    w.windows.atErrorBox = [] { testsupport::liftMemoryLimit(); };
+    Run r;
+    r.windows = windowsOfARunInAChild(w, {});
+    if (fs::exists(w.dir / "ErrorLog.Htm")) r.log = testsupport::readBytes(w.dir / "ErrorLog.Htm");
+    return r;
+  };
+  const Run spare = play(Memory::ToSpare);
+  ASSERT_FALSE(spare.windows.empty());
+  ASSERT_TRUE(spare.windows.back().starts_with(
+      "error Program Error: Error BASE/9999  std::bad_alloc\n\nCalled from CLAWLISTVEWHS("))
+      << spare.windows.back();
+  ASSERT_NE(spare.log.find("Error BASE/9999  std::bad_alloc</p><BR>\r\nCalled from CLAWLISTVEWHS("), std::string::npos)
+      << spare.log;
+  const Run out = play(Memory::RunsOut);
+  EXPECT_EQ(out.windows, spare.windows);
+  EXPECT_EQ(out.log, spare.log);
+  const Run gone = play(Memory::StaysOut);
+  EXPECT_EQ(gone.windows, (std::vector<std::string>{"open WDOCLAW", "error Program Error: "}));
+  EXPECT_EQ(gone.log, "");
+}
+
+// Whatever goes wrong while the failure is logged (memory, the file system) stays on the failure
+// path: the run returns, the tables are closed and the box tells of the failure.
+TEST(StartAndEnd, WhatGoesWrongWhileTheLogIsWrittenStaysOnTheFailurePath) {
+  // The failure path's clock, read for the log's entry: the moment a case makes things go wrong.
+  struct LogClock final : base::Clock {
+    std::function<void()> whenRead;
+    base::DateTime now() const override {
+      if (whenRead) whenRead();
+      return testsupport::christmas();
+    }
+  };
+  const struct Case {
+    const char* name;
+    std::function<void()> whenRead;
+  } cases[] = {
+      {"nothing", {}},
+      {"memory runs out", [] { testsupport::failAllocations(); }},
+      {"a file system error",
+       [] { throw fs::filesystem_error("ErrorLog.Htm", std::make_error_code(std::errc::io_error)); }},
+  };
+  std::string told;  // the box where nothing went wrong
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    testsupport::writeLawTable(w.store, "bract3", {"302. Punishment for murder."});
+    w.windows.onOpen("WDOCLAW", [&w](ScriptedWindows&) {
+      base::ProcFrame frame("IPCBNS");
+      w.store.USETABLE("bract3");
+      throw base::failures::readError("bract3.dbf", 5);
+    });
+    bool openAtBox = true;
+    w.windows.atErrorBox = [&] {
+      testsupport::liftMemoryLimit();
+      openAtBox = w.store.isOpen();
+    };
+    LogClock clock;
+    clock.whenRead = c.whenRead;
+    const auto run = [&] {
+      try {
+        return shell::runProgram(w.procedures, w.state, w.store, w.windows, clock);
+      } catch (...) {
+        testsupport::liftMemoryLimit();
+        throw;
+      }
+    };
+    int code = -1;
+    EXPECT_NO_THROW(code = run());
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(openAtBox);
+    EXPECT_EQ(w.windows.count("error Program Error: *"), 1) << testing::PrintToString(w.windows.log);
+    const std::string box = w.windows.log.back();
+    EXPECT_TRUE(box.starts_with("error Program Error: Error DBFCDX/1010  Read error: bract3.dbf (DOS Error 5)\n\n"
+                                "Called from IPCBNS("))
+        << box;
+    if (!c.whenRead) {
+      told = box;
+      EXPECT_TRUE(fs::exists(w.dir / "ErrorLog.Htm"));
+    } else {
+      EXPECT_EQ(box, told);
+      EXPECT_FALSE(fs::exists(w.dir / "ErrorLog.Htm"));
+    }
+  }
+}
+
 TEST(StartAndEnd, AFifoUnderTheLogsNameHoldsUpNeitherTheLogNorTheBox) {
   World w;
   ASSERT_EQ(::mkfifo((w.dir / "errorlog.htm").c_str(), 0666), 0);
@@ -464,21 +601,12 @@ TEST(StartAndEnd, TheStartRemovesWhatAKilledRunLeftBesideTheReportsAndNothingEls
   EXPECT_EQ(atOpen, kept);
 }
 
-// The scripted windows, with a look at the directory when the "Program Error" box comes up.
-struct WatchedWindows : ScriptedWindows {
-  std::function<void()> atErrorBox;
-  void errorBox(const std::string& title, const std::string& text) override {
-    if (atErrorBox) atErrorBox();
-    ScriptedWindows::errorBox(title, text);
-  }
-};
-
 TEST(StartAndEnd, AFailureWhileAReportIsOpenRemovesTheFileBesideItBeforeTheBox) {
   testsupport::TempDir dir;
   base::FixedClock clock{testsupport::christmas()};
   tables::TableStore store(dir.path(), clock);
   engine::AppState state;
-  WatchedWindows windows;
+  ScriptedWindows windows;
   // Another program cuts the search list short once the list report has begun.
   struct CuttingConsole : engine::ConsoleSink {
     fs::path table;

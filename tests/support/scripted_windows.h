@@ -100,7 +100,12 @@ class ScriptedWindows : public shell::WindowSystem {
     std::erase(order_, key(name));
   }
   void message(const std::string& text) override { note("message " + text); }
-  void errorBox(const std::string& title, const std::string& text) override { note("error " + title + ": " + text); }
+  // Runs as an error box comes up, before it is noted.
+  std::function<void()> atErrorBox;
+  void errorBox(const std::string& title, const std::string& text) override {
+    if (atErrorBox) atErrorBox();
+    note("error " + title + ": " + text);
+  }
   engine::TypedText textBoxText(const std::string& window, const std::string&) override {
     return windows_.at(key(window)).textBox;
   }

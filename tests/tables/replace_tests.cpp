@@ -21,8 +21,8 @@
 #include "tables/file_io.h"
 #include "tables/workdir.h"
 #include "tests/support/file_rights.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tables/allocation_count.h"
 
 namespace fs = std::filesystem;
 
@@ -215,8 +215,15 @@ TEST(ReplaceFile, ADirectoryListingIsClosedWhenAnAllocationFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto before = openFiles();
-    tabletest::failNextAllocation();
-    EXPECT_THROW(c.list(dir.path(), names), std::bad_alloc);
+    bool ranOut = false;
+    testsupport::failAllocations();
+    try {
+      c.list(dir.path(), names);
+    } catch (const std::bad_alloc&) {
+      ranOut = true;
+    }
+    testsupport::liftMemoryLimit();
+    EXPECT_TRUE(ranOut);
     EXPECT_EQ(openFiles(), before);
   }
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tables/allocation_count.h"
+#include "tests/support/memory_limit.h"
 #include "tests/tables/store_fixture.h"
 
 namespace {
@@ -203,9 +203,9 @@ TEST_F(SlotTest, ConditionsReadFieldsWithoutCopies) {
   std::size_t allocated = 0;
   int visited = 0;
   auto wanted = [&](const RowView& r) {
-    const std::size_t before = tabletest::allocationsSoFar();
+    const std::size_t before = testsupport::allocationsSoFar();
     const bool match = r.fieldView("SYMPTOMS").substr(0, 2) == "r3" && r.fieldView("Indx").size() == 4 && !r.deleted();
-    allocated += tabletest::allocationsSoFar() - before;
+    allocated += testsupport::allocationsSoFar() - before;
     ++visited;
     return match;
   };
