@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/text.h"
 #include "platform/local_files.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
@@ -102,7 +103,7 @@ QString piecesOf(const std::string& bytes, const EditorText& style, std::vector<
 EditorText decodeEditorText(const std::string& bytes) {
   EditorText out;
   out.crlf = bytes.find("\r\n") != std::string::npos;
-  out.utf8 = isValidUtf8(bytes);
+  out.utf8 = text::isValidUtf8(bytes);
   out.text = piecesOf(bytes, out, nullptr);
   return out;
 }

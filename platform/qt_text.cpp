@@ -7,11 +7,9 @@
 
 namespace platform {
 
-bool isValidUtf8(std::string_view bytes) { return text::isValidUtf8(bytes); }
-
 QString fromBytes(std::string_view bytes) {
   const auto size = static_cast<qsizetype>(bytes.size());
-  if (isValidUtf8(bytes)) return QString::fromUtf8(bytes.data(), size);
+  if (text::isValidUtf8(bytes)) return QString::fromUtf8(bytes.data(), size);
   return QString::fromLatin1(bytes.data(), size);
 }
 
@@ -22,7 +20,7 @@ std::string toBytes(const QString& text) {
 
 Encoding encodingOf(const std::vector<std::string>& rows) {
   for (const std::string& row : rows)
-    if (!isValidUtf8(row)) return Encoding::Latin1;
+    if (!text::isValidUtf8(row)) return Encoding::Latin1;
   return Encoding::Utf8;
 }
 

@@ -11,9 +11,6 @@
 
 namespace platform {
 
-// The one rule, from the text module.
-bool isValidUtf8(std::string_view bytes);
-
 // "Legal  Expert System" => the same; "\xE9t\xE9" (Latin-1) => "été"; "\xC3\xA9" => "é".
 QString fromBytes(std::string_view bytes);
 

@@ -231,7 +231,7 @@ Mark lockTheLockFile(const std::filesystem::path& dir, const struct stat& dirSt,
     if (::lstat(p.c_str(), &st) == 0) {
       // A link, a second name of another file, a FIFO or a device is no run's lock file: holding
       // it would hold a file that stands elsewhere, or one another program holds. It goes.
-      if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+      if (!isRegularFileWithOneName(st)) {
         if (::unlink(p.c_str()) != 0 && errno != ENOENT) return Mark::Unavailable;
         continue;
       }
@@ -253,7 +253,7 @@ Mark lockTheLockFile(const std::filesystem::path& dir, const struct stat& dirSt,
       return Mark::Unavailable;
     }
     if (::fstat(fd.get(), &st) != 0) return Mark::Unavailable;
-    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) continue;  // swapped since it was looked at
+    if (!isRegularFileWithOneName(st)) continue;  // swapped since it was looked at
     const Mark m = flockOrWhy(fd.get());
     if (m != Mark::Held) return m;
     // The run that held it may have removed it just before letting go; a third run may have made

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <cmath>
 
+#include "base/text.h"
 #include "platform/qt_text.h"
 #include "shell/window_layouts.h"
 #include "tests/e2e/qt_world.h"
@@ -175,7 +176,7 @@ TEST_F(Windows, PicturesAreFittedIntoTheirBoxesWithBlackShownInTheBackColour) {
 
 TEST(NotUtf8Directory, PicturesShowAndTheDocumentGoesToTheDesktopByItsBytes) {
   QtWorld w(testsupport::kNotUtf8);
-  ASSERT_FALSE(platform::isValidUtf8(w.dir.path().native()));
+  ASSERT_FALSE(text::isValidUtf8(w.dir.path().native()));
   writeImage(w.dir / "P58.jpg", 400, 300, QColor(200, 30, 30), "JPG");
   writeImage(w.dir / "Master.JPG", 300, 200, QColor(30, 200, 30), "PNG");
   openAndPlay(w, shell::mainWindowSpec(w.state, christmas()), [&](QWidget& main) {

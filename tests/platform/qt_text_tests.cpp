@@ -72,7 +72,7 @@ TEST(QtText, TypedTextHasAFormForRowsOfEachEncoding) {
   for (const std::string& row : rows) {
     SCOPED_TRACE(row);
     const engine::TypedText t = platform::typedText(platform::fromBytes(row), list);
-    EXPECT_EQ(platform::isValidUtf8(row) ? t.utf8 : t.latin1, row);
+    EXPECT_EQ(text::isValidUtf8(row) ? t.utf8 : t.latin1, row);
   }
   const struct {
     QString typed;
