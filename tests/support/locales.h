@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/env_scope.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -50,27 +50,20 @@ inline bool buildLocale(const std::filesystem::path& dir, const std::string& nam
 // While it lives, the process runs under `name`, looked up in `dir` first.
 class LocaleScope {
  public:
-  LocaleScope(const std::filesystem::path& dir, const char* name) {
-    if (const char* old = std::getenv("LOCPATH")) oldLocPath_ = old;
-    oldLocale_ = std::setlocale(LC_ALL, nullptr);
-    ::setenv("LOCPATH", dir.c_str(), 1);
+  LocaleScope(const std::filesystem::path& dir, const char* name)
+      : oldLocale_(std::setlocale(LC_ALL, nullptr)), locPath_("LOCPATH", dir.string()) {
     ok_ = std::setlocale(LC_ALL, name) != nullptr;
   }
-  ~LocaleScope() {
-    std::setlocale(LC_ALL, oldLocale_.c_str());
-    if (oldLocPath_)
-      ::setenv("LOCPATH", oldLocPath_->c_str(), 1);
-    else
-      ::unsetenv("LOCPATH");
-  }
+  // The locale goes back first, then LOCPATH (a member, so it is put back after this).
+  ~LocaleScope() { std::setlocale(LC_ALL, oldLocale_.c_str()); }
   LocaleScope(const LocaleScope&) = delete;
   LocaleScope& operator=(const LocaleScope&) = delete;
 
   bool ok() const { return ok_; }
 
  private:
-  std::optional<std::string> oldLocPath_;
   std::string oldLocale_;
+  EnvScope locPath_;
   bool ok_ = false;
 };
 

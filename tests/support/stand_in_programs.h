@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
+#include "tests/support/env_scope.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -17,20 +17,7 @@ namespace testsupport {
 class StandInPrograms {
  public:
   enum class Path { First, Only };
-  explicit StandInPrograms(Path path = Path::First) {
-    if (const char* old = std::getenv("PATH")) old_ = old;
-    std::string value = dir_.path().string();
-    if (path == Path::First && old_) value += ":" + *old_;
-    ::setenv("PATH", value.c_str(), 1);
-  }
-  ~StandInPrograms() {
-    if (old_)
-      ::setenv("PATH", old_->c_str(), 1);
-    else
-      ::unsetenv("PATH");
-  }
-  StandInPrograms(const StandInPrograms&) = delete;
-  StandInPrograms& operator=(const StandInPrograms&) = delete;
+  explicit StandInPrograms(Path path = Path::First) : path_("PATH", pathWith(dir_.path(), path)) {}
 
   // Writes an executable /bin/sh script under that name; returns its path.
   std::filesystem::path add(const std::string& name, const std::string& body) const {
@@ -42,8 +29,15 @@ class StandInPrograms {
   const std::filesystem::path& dir() const { return dir_.path(); }
 
  private:
+  static std::string pathWith(const std::filesystem::path& dir, Path path) {
+    std::string value = dir.string();
+    const char* old = std::getenv("PATH");
+    if (path == Path::First && old) value += std::string(":") + old;
+    return value;
+  }
+
   TempDir dir_;
-  std::optional<std::string> old_;
+  EnvScope path_;
 };
 
 }  // namespace testsupport
