@@ -155,6 +155,7 @@ const char* markRefused(tables::TableStore::Mark mark) {
     case Mark::Held: return nullptr;
     case Mark::HeldElsewhere: return kAlreadyRunning;
     case Mark::NoLocks: return kNoFileLocks;
+    case Mark::LockFileUnusable: return kLockFileUnusable;
     case Mark::Unavailable: return kNoMark;
   }
   return kNoMark;

@@ -74,6 +74,11 @@ inline constexpr const char* kNoFileLocks =
     "lawcompare cannot work in this directory: its file system cannot lock files, which the program needs.";
 inline constexpr const char* kNoMark =
     "lawcompare cannot mark this directory as in use by this run, so it does not start here.";
+// What it says where what stands under the lock file's name cannot be opened or locked (a link,
+// a FIFO, another user's file this one may not open): it ends, removing nothing.
+inline constexpr const char* kLockFileUnusable =
+    "lawcompare cannot mark this directory as in use: it cannot lock the file .lawcompare.lock there, so it does "
+    "not start here. If no run of lawcompare works in this directory, remove that file.";
 
 // The whole run under the failure path: a fatal failure is logged to ErrorLog.Htm, every table
 // is closed and the "Program Error" box shown. The exit code is 0 either way.

@@ -100,13 +100,14 @@ class TableStore {
   // Marks the working directory as in use by this store until the store ends (the process
   // ending lets go of it too), also where the directory can be entered and written but not
   // listed; only another store's mark keeps it out. Creates nothing in a directory that every
-  // user who may write in it may also read; elsewhere the lock file kLockFile, removed as the
-  // store ends.
+  // user who may write in it may also read (mode and access ACL as they stand at the claim);
+  // elsewhere the lock file kLockFile (instance_lock.h), removed as the store ends.
   enum class Mark {
-    Held,           // this store holds it now
-    HeldElsewhere,  // another store or process holds it
-    NoLocks,        // the directory's file system locks no files
-    Unavailable,    // it cannot be taken for another reason
+    Held,              // this store holds it now
+    HeldElsewhere,     // another store or process holds it
+    NoLocks,           // the directory's file system locks no files
+    LockFileUnusable,  // what stands under the lock file's name cannot be opened or locked
+    Unavailable,       // it cannot be taken for another reason
   };
   Mark claimWorkdir();
 

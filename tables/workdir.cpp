@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,118 +189,6 @@ bool Workdir::erase(std::string_view name) {
   }
   names_.erase(text::lower(std::string(name)));
   return ::unlink(full(*f).c_str()) == 0;
-}
-
-namespace {
-
-using Mark = TableStore::Mark;
-
-Mark flockOrWhy(int fd) {
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Mark::Held;
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return Mark::HeldElsewhere;
-    // Every table is locked as it is opened: without locks no table could be made here.
-    if (errno == ENOLCK || errno == EOPNOTSUPP) return Mark::NoLocks;
-    return Mark::Unavailable;
-  }
-}
-
-// Whether a run may work in the directory without the right to open it, and so could not meet
-// its lock: owner, group or others may write and search it but not read it, or an access ACL
-// may grant that to someone the mode bits do not show.
-bool someRunMayNotOpen(int dir, mode_t mode) {
-  for (int shift : {6, 3, 0}) {
-    const mode_t bits = (mode >> shift) & 07;
-    if ((bits & 03) == 03 && (bits & 04) == 0) return true;
-  }
-  return ::fgetxattr(dir, "system.posix_acl_access", nullptr, 0) > 0;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Takes the lock file, creating it where there is none. It is 0600: no user who may not work in
-// the directory can open it to hold it. Opened read-only, which is all flock needs.
-Mark lockTheLockFile(const std::filesystem::path& dir, const struct stat& dirSt, Fd& held) {
-  const std::filesystem::path p = dir / kLockFile;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    struct stat st;
-    Fd fd;
-    if (::lstat(p.c_str(), &st) == 0) {
-      // A link, a second name of another file, a FIFO or a device is no run's lock file: holding
-      // it would hold a file that stands elsewhere, or one another program holds. It goes.
-      if (!isRegularFileWithOneName(st)) {
-        if (::unlink(p.c_str()) != 0 && errno != ENOENT) return Mark::Unavailable;
-        continue;
-      }
-      fd = Fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-      if (!fd) {
-        if (errno == ENOENT || errno == ELOOP) continue;
-        // Another user's (EACCES): whether a run of theirs holds it cannot be told.
-        return Mark::Unavailable;
-      }
-    } else if (errno == ENOENT) {
-      fd = Fd(::open(p.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (!fd) {
-        if (errno == EEXIST) continue;
-        return Mark::Unavailable;
-      }
-      // Root's run gives it to the directory's owner, whose later runs must open it too.
-      (void)!::fchown(fd.get(), dirSt.st_uid, static_cast<gid_t>(-1));
-    } else {
-      return Mark::Unavailable;
-    }
-    if (::fstat(fd.get(), &st) != 0) return Mark::Unavailable;
-    if (!isRegularFileWithOneName(st)) continue;  // swapped since it was looked at
-    const Mark m = flockOrWhy(fd.get());
-    if (m != Mark::Held) return m;
-    // The run that held it may have removed it just before letting go; a third run may have made
-    // a new one since. Only the file under the name counts.
-    struct stat now;
-    if (::lstat(p.c_str(), &now) != 0 || !sameFile(now, st)) continue;
-    held = std::move(fd);
-    return Mark::Held;
-  }
-  return Mark::Unavailable;
-}
-
-}  // namespace
-
-TableStore::Mark Workdir::claim() {
-  if (lock_ || lockFile_) return Mark::Held;
-  struct stat st;
-  if (::stat(dir_.c_str(), &st) != 0) return Mark::Unavailable;
-  // The directory itself, locked where it can be opened for reading: it holds no file of ours,
-  // and runs that see this file system from other machines, sandboxes or network namespaces
-  // meet it too. CLOEXEC: a program started from a window (the document viewer) must not take
-  // the mark along.
-  Fd dir(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir && errno != EACCES) return Mark::Unavailable;
-  if (dir) {
-    const Mark m = flockOrWhy(dir.get());
-    if (m != Mark::Held) return m;
-  }
-  // Where this run or another may not open the directory (mode 0300), a lock file in it as well,
-  // which a run that can open the directory takes too, so that the two meet.
-  Fd file;
-  if (!dir || someRunMayNotOpen(dir.get(), st.st_mode)) {
-    const Mark m = lockTheLockFile(dir_, st, file);
-    if (m != Mark::Held) return m;
-  }
-  lock_ = std::move(dir);
-  lockFile_ = std::move(file);
-  return Mark::Held;
-}
-
-Workdir::~Workdir() {
-  if (!lockFile_) return;
-  // Removed while it is still held: a run that opened it meanwhile finds, once it has the lock,
-  // that the name is gone, and makes a new one.
-  const std::filesystem::path p = dir_ / kLockFile;
-  struct stat mine, now;
-  if (::fstat(lockFile_.get(), &mine) == 0 && ::lstat(p.c_str(), &now) == 0 && sameFile(mine, now))
-    ::unlink(p.c_str());
-  lockFile_.reset();
 }
 
 }  // namespace detail

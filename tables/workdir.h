@@ -1,7 +1,8 @@
 #pragma once
 // The working directory as the store meets it: names resolved without regard to letter case,
-// files found, opened, created and locked there, and the directory's mark. The tables kept out
-// of the slot, and the slot itself, are the store's (table_store.cpp).
+// files found, opened, created and locked there; it holds the directory's instance lock
+// (instance_lock.h). The tables kept out of the slot, and the slot itself, are the store's
+// (table_store.cpp).
 
 #include <sys/types.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tables/file_io.h"
+#include "tables/instance_lock.h"
 #include "tables/table_store.h"
 
 namespace tables {
@@ -27,18 +29,13 @@ std::string withExtension(std::string_view name, std::string_view ext);
 // on directory order. Empty when there is none or dir cannot be read.
 std::vector<std::string> spellingsOf(const std::filesystem::path& dir, std::string_view name);
 
-// The file in the working directory whose lock marks it in use where the directory itself
-// cannot be opened to be locked (mode 0300). The run that holds it removes it as it ends; one a
-// killed run left is taken over by the next.
-inline constexpr const char* kLockFile = ".lawcompare.lock";
-
 namespace detail {
 
 // Names are relative to the directory and may hold a folder part ("sub/t.dbf"); only the last
 // component is matched without regard to letter case.
 class Workdir {
  public:
-  explicit Workdir(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  explicit Workdir(std::filesystem::path dir) : dir_(std::move(dir)), mark_(dir_) {}
 
   const std::filesystem::path& path() const { return dir_; }
   std::filesystem::path full(const std::string& rel) const { return dir_ / rel; }
@@ -77,9 +74,7 @@ class Workdir {
   bool erase(std::string_view name);
 
   // See TableStore::claimWorkdir.
-  TableStore::Mark claim();
-  // Lets go of the mark; the lock file goes first, while it is still held.
-  ~Workdir();
+  TableStore::Mark claim() { return mark_.take(); }
 
  private:
   // Every entry of rel's directory whose name equals rel's base name, letter case ignored, in
@@ -89,8 +84,7 @@ class Workdir {
   std::filesystem::path dir_;
   // Lower-cased relative name -> the name found on disk; a hit is checked by using it.
   mutable std::unordered_map<std::string, std::string> names_;
-  Fd lock_;      // the directory, flocked while this store holds it where it can be opened
-  Fd lockFile_;  // kLockFile, flocked with it where some run cannot open the directory
+  InstanceLock mark_;  // held from claim() until the store ends
 };
 
 }  // namespace detail

@@ -24,7 +24,7 @@
 
 #include "base/text.h"
 #include "tables/file_io.h"
-#include "tables/workdir.h"
+#include "tables/instance_lock.h"
 #include "tests/support/file_rights.h"
 #include "tests/support/memory_limit.h"
 #include "tests/support/world.h"
@@ -327,6 +327,20 @@ TEST(StartAndEnd, AStartThatOpensTheLockFileJustAsItIsReplacedMeetsTheRunThatHol
   beforeFlock = nullptr;
   EXPECT_EQ(second.windows.log, std::vector<std::string>{std::string("message ") + shell::kAlreadyRunning});
   if (third >= 0) ::close(third);
+}
+
+TEST(StartAndEnd, WhatNoRunCanLockUnderTheLockFilesNameIsNamedAtTheStartAndLeftThere) {
+  // Others may write and search the directory but not read it: every run takes the lock file.
+  World w;
+  ASSERT_EQ(::chmod(w.dir.path().c_str(), 0733), 0);
+  touch(w.dir / "printemp.dbf");
+  const fs::path lockFile = w.dir / tables::kLockFile;
+  fs::create_symlink("elsewhere", lockFile);
+  const std::vector<std::string> before = listing(w.dir.path());
+  EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+  EXPECT_EQ(w.windows.log, std::vector<std::string>{std::string("message ") + shell::kLockFileUnusable});
+  EXPECT_EQ(listing(w.dir.path()), before);
+  EXPECT_TRUE(fs::is_symlink(lockFile));
 }
 
 TEST(StartAndEnd, WhereTheDirectoryCannotBeMarkedTheStartSaysWhyAndChangesNothing) {

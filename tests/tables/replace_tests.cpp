@@ -23,6 +23,7 @@
 #include "tests/support/file_rights.h"
 #include "tests/support/memory_limit.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tables/call_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +63,7 @@ extern "C" int fchown(int fd, uid_t uid, gid_t gid) noexcept {
 }
 
 extern "C" int fchmod(int fd, mode_t mode) noexcept {
+  if (tabletest::beforeFchmod) tabletest::beforeFchmod(fd);
   if (inWatched(pathOf(fd))) steps.push_back("fchmod, mode " + modeOf(fd));
   return real<int (*)(int, mode_t)>("fchmod")(fd, mode);
 }
@@ -78,6 +80,7 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 }
 
 extern "C" int unlink(const char* name) noexcept {
+  if (tabletest::beforeUnlink) tabletest::beforeUnlink(name);
   if (inWatched(name)) {
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     steps.push_back(fd >= 0 && tables::heldElsewhere(fd) ? "unlink, still locked" : "unlink, not locked");
