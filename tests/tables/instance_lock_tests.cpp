@@ -410,7 +410,7 @@ TEST_F(InstanceLockTest, ARunThatAnAccessListLetsWriteButNotReadMeetsARunThatRea
 }
 
 TEST_F(InstanceLockTest, ARunThatSeesAnotherNetworkNamespaceMeetsTheMarkAllTheSame) {
-  // A sandbox may give a run a network namespace of its own; the directory is the same one.
+  // A run may have a network namespace of its own (unshare -n); the directory is the same one.
   // 0700 is locked through the directory itself; 0300 cannot be opened to be locked.
   for (mode_t mode : {0700, 0300}) {
     SCOPED_TRACE(mode == 0700 ? "mode 0700" : "mode 0300");
