@@ -3,10 +3,12 @@
 // and every byte is echoed to the console as well.
 //
 // A report replaces the file under its name by the file level's one rule (tables::FileReplacement):
-// written beside the name and moved over it once whole and closed, so the name holds the last
-// whole version (or nothing); written in place only where the directory lets no name be
-// replaced. A report that may not be replaced is the fatal "Create error", a write that fails
-// the fatal "Write error", both naming the report.
+// written to a temporary file in its directory and renamed over the name once whole and closed,
+// so the name holds the last whole version (or nothing), and the new file carries who may read
+// the old one; written in place where the directory lets no name be replaced or those rights
+// cannot be carried over. A report that may not be replaced is the fatal "Create error"; a write
+// that fails, or a directory that cannot be synced after the rename (which a power cut could
+// undo), the fatal "Write error"; both name the report.
 
 #include <filesystem>
 #include <string>
@@ -18,7 +20,7 @@
 
 namespace engine {
 
-// The reports' file names: what a run killed while writing one may have left beside them is
+// The reports' file names: the temporary files a run killed while writing one may have left are
 // removed at the next start.
 inline constexpr std::string_view kReportFiles[] = {"Clawsect.prn", "templist.txt"};
 
@@ -39,8 +41,8 @@ class ReportWriter {
   bool outputOn() const { return outputOn_; }
   bool fileOpen() const { return file_.active(); }
 
-  // Lets go of an unfinished report before a failure is shown: the file beside its name is
-  // removed (one written in place stays as far as it got).
+  // Lets go of an unfinished report before a failure is shown: its temporary file is removed
+  // (one written in place stays as far as it got).
   void abandon() noexcept;
 
  private:

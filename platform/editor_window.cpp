@@ -267,7 +267,14 @@ bool EditorWindow::save() {
           QMessageBox::Save | QMessageBox::Cancel) != QMessageBox::Save)
     return false;
   bool cut = false;
-  if (const int error = tables::replaceFile(file_, bytes, &cut); error != 0) {
+  bool unsynced = false;
+  if (const int error = tables::replaceFile(file_, bytes, &cut, &unsynced); error != 0 && unsynced) {
+    // The new text stands under the name; only the directory's sync failed. It counts as saved.
+    ask(QMessageBox::Warning,
+        tr("%1 was saved, but the system could not confirm that it is safely on disk: %2.\nIt may not survive a power cut.")
+            .arg(displayPath(file_.filename()), errorText(error)),
+        QMessageBox::Ok);
+  } else if (error != 0) {
     if (cut) noteOnDisk();  // what stands there now is this editor's doing
     ask(QMessageBox::Warning,
         (cut ? tr("The file could not be saved: %1.\nIt was being written in place; only part of it may be there.")

@@ -170,8 +170,8 @@ void Procedures::COMPARECLAWS() {
     SHOWMESSAGE(refused);
     return;
   }
-  // Only now is no other run writing here: what a killed one left beside the reports goes.
-  tables::removeLeftBeside(store_.workdir(), engine::kReportFiles);
+  // Only now is no other run writing here: the temporary files a killed one left go.
+  tables::removeLeftTemporaries(store_.workdir(), engine::kReportFiles);
   state_ = engine::AppState{};
   store_.ERASEFILE("printemp.dbf");
   state_.fourDigitYears = true;

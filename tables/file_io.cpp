@@ -9,10 +9,12 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -142,17 +144,94 @@ bool replaceRatherThanWrite(const std::filesystem::path& p) {
 
 // --- replacing a file of the user's
 
-Fd createBeside(const std::filesystem::path& target, std::filesystem::path& made, mode_t mode) {
+namespace {
+
+// ".Clawsect.prn.0123456789abcdef": a name of its own in target's directory at each call.
+std::filesystem::path temporaryName(const std::filesystem::path& target) {
   static std::mt19937_64 rng{std::random_device{}()};
-  const std::filesystem::path dir = target.parent_path();
-  const std::string base = "." + target.filename().string() + ".";
+  static const char kHex[] = "0123456789abcdef";
+  char suffix[17];
+  std::uint64_t v = rng();
+  for (int i = 0; i < 16; ++i, v >>= 4) suffix[i] = kHex[v & 0xF];
+  suffix[16] = '\0';
+  return target.parent_path() / ("." + target.filename().string() + "." + suffix);
+}
+
+// The descriptor's link under /proc/self/fd, through which a file with no name can be given one.
+struct ProcFdPath {
+  explicit ProcFdPath(int fd) { std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd); }
+  char path[32];
+};
+
+// A temporary file with no name in `dir` (O_TMPFILE), of `mode` less the umask. Where the file
+// system has none, or this process could not give it a name later, errno is EOPNOTSUPP.
+Fd createUnnamed(const std::filesystem::path& dir, mode_t mode) {
+  Fd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+  if (!fd) {
+    // Kernels that do not know the flag take it for O_DIRECTORY and answer EISDIR.
+    if (errno == EISDIR || errno == EINVAL) errno = EOPNOTSUPP;
+    return fd;
+  }
+  // Naming it at commit goes through its /proc/self/fd link where linkat refuses AT_EMPTY_PATH:
+  // without that link (no /proc) it could never be named, so the named way is taken instead.
+  struct stat own {}, linked {};
+  if (::fstat(fd.get(), &own) != 0 || ::stat(ProcFdPath(fd.get()).path, &linked) != 0 || own.st_dev != linked.st_dev ||
+      own.st_ino != linked.st_ino) {
+    errno = EOPNOTSUPP;
+    return Fd();
+  }
+  return fd;
+}
+
+// Gives the unnamed temporary file a name of its own in target's directory: false with errno set.
+bool nameUnnamed(int fd, const std::filesystem::path& target, std::filesystem::path& named) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[17];
-    static const char kHex[] = "0123456789abcdef";
-    std::uint64_t v = rng();
-    for (int i = 0; i < 16; ++i, v >>= 4) suffix[i] = kHex[v & 0xF];
-    suffix[16] = '\0';
-    std::filesystem::path p = dir / (base + suffix);
+    std::filesystem::path p = temporaryName(target);
+    if (::linkat(fd, "", AT_FDCWD, p.c_str(), AT_EMPTY_PATH) == 0 ||
+        (errno != EEXIST && ::linkat(AT_FDCWD, ProcFdPath(fd).path, AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+      named = std::move(p);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// Gives `to` the access ACL `from` has, or takes away the one it inherited from the directory's
+// default ACL where `from` has none. A file system without ACLs has nothing to carry.
+bool carryAccessAcl(int from, int to) {
+  std::vector<char> acl;
+  for (;;) {
+    const ssize_t size = ::fgetxattr(from, kAccessAcl, nullptr, 0);
+    ssize_t got = size;
+    if (size > 0) {
+      acl.resize(static_cast<std::size_t>(size));
+      got = ::fgetxattr(from, kAccessAcl, acl.data(), acl.size());
+      if (got < 0 && errno == ERANGE) continue;  // it grew meanwhile
+    }
+    if (got > 0) return ::fsetxattr(to, kAccessAcl, acl.data(), static_cast<std::size_t>(got), 0) == 0;
+    if (got < 0 && errno != ENODATA && errno != EOPNOTSUPP) return false;
+    return ::fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == EOPNOTSUPP;
+  }
+}
+
+// Gives the temporary file exactly who may read the old file (`old`, described by `st`): its
+// owner and group, its access ACL, its mode, in that order, since a change of owner clears the
+// set-id bits the mode then puts back. 0, or the errno of the step that could not be done.
+int carryRights(int old, const struct stat& st, int to) {
+  if (::fchown(to, st.st_uid, st.st_gid) != 0 || !carryAccessAcl(old, to) || ::fchmod(to, st.st_mode & 07777) != 0)
+    return osErr();
+  return 0;
+}
+
+}  // namespace
+
+Fd createTemporary(const std::filesystem::path& target, std::filesystem::path& made, mode_t mode) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path p = temporaryName(target);
     // O_EXCL never opens what stands under the name, a link included.
     Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd) {
@@ -181,16 +260,17 @@ bool mayRemoveOthersNames() {
 }
 
 // 0 where the directory lets this process put a new file under a name that is there, else the
-// errno the file beside or the rename would meet. An append-only directory takes new names but
-// lets none go, so a rename over a name would fail only after the file beside was made; the same
-// holds in a sticky directory for a file that is neither ours nor in a directory of ours. statx
-// reads the attributes also where the directory cannot be opened (write and search rights only).
+// errno the temporary file or the rename would meet. An append-only directory takes new names
+// but lets none go, so a rename over a name would fail only after the temporary file was made;
+// the same holds in a sticky directory for a file that is neither ours nor in a directory of
+// ours. statx reads the attributes also where the directory cannot be opened (write and search
+// rights only); where statx itself fails, stat still gives its mode and owner.
 // `old` is what stands under the name, when something does.
 int replacingRefused(const std::filesystem::path& dir, const struct stat* old) {
   constexpr std::uint64_t kNoRemoving = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
   struct statx sx {};
-  const bool known = ::statx(AT_FDCWD, dir.c_str(), AT_STATX_SYNC_AS_STAT, STATX_MODE | STATX_UID, &sx) == 0;
-  if (known && (sx.stx_attributes_mask & kNoRemoving) == kNoRemoving) {
+  const bool viaStatx = ::statx(AT_FDCWD, dir.c_str(), AT_STATX_SYNC_AS_STAT, STATX_MODE | STATX_UID, &sx) == 0;
+  if (viaStatx && (sx.stx_attributes_mask & kNoRemoving) == kNoRemoving) {
     if ((sx.stx_attributes & kNoRemoving) != 0) return EPERM;
   } else {
     // A file system that does not report them through statx: ask the directory itself.
@@ -200,9 +280,13 @@ int replacingRefused(const std::filesystem::path& dir, const struct stat* old) {
       return EPERM;
   }
   if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && refusedForLackOfRight(errno)) return errno;
-  if (known && old && (sx.stx_mode & S_ISVTX) != 0) {
+  struct stat ds {};
+  const bool known = viaStatx || ::stat(dir.c_str(), &ds) == 0;
+  const mode_t dirMode = viaStatx ? sx.stx_mode : ds.st_mode;
+  const uid_t dirOwner = viaStatx ? sx.stx_uid : ds.st_uid;
+  if (known && old && (dirMode & S_ISVTX) != 0) {
     const uid_t me = fileUser();
-    if (sx.stx_uid != me && old->st_uid != me && !mayRemoveOthersNames()) return EPERM;
+    if (dirOwner != me && old->st_uid != me && !mayRemoveOthersNames()) return EPERM;
   }
   return 0;
 }
@@ -251,48 +335,66 @@ int FileReplacement::begin(const std::filesystem::path& target) {
   };
 
   if (const int refusal = replacingRefused(dir, exists ? &st : nullptr); refusal != 0) return inPlace(refusal);
-  std::filesystem::path made;
-  // Private until it has the old file's owner and mode: a descriptor another user opened on it
+  // Private until it carries the old file's rights: a descriptor another user opened on it
   // meanwhile would read every byte written later. A new name takes the mode any new file gets.
-  Fd fd = createBeside(target, made, old ? 0600 : 0666);
+  const mode_t mode = old ? 0600 : 0666;
+  std::filesystem::path made;
+  Fd fd = createUnnamed(dir, mode);
+  if (!fd && errno == EOPNOTSUPP) fd = createTemporary(target, made, mode);
   if (!fd) {
     const int err = osErr();
     return refusedForLackOfRight(err) ? inPlace(err) : err;
   }
-  int err = 0;
-  if (takeLock(fd.get(), true) != Lock::Taken) err = osErr();
-  if (err == 0 && old) {
-    // Owner first: a change of owner clears the set-id bits the mode then puts back.
-    if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) (void)!::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid);
-    if (::fchmod(fd.get(), st.st_mode & 07777) != 0) err = osErr();
-  }
-  if (err != 0) {
-    fd.reset();
-    ::unlink(made.c_str());
+  auto drop = [&] {
+    fd.reset();  // an unnamed one goes with its descriptor
+    if (!made.empty()) ::unlink(made.c_str());
+  };
+  if (takeLock(fd.get(), true) != Lock::Taken) {
+    const int err = osErr();
+    drop();
     return err;
+  }
+  if (old) {
+    if (const int err = carryRights(old.get(), st, fd.get()); err != 0) {
+      // Who may read the old file cannot be carried over: it keeps them by being written itself.
+      drop();
+      return inPlace(err);
+    }
   }
   fd_ = std::move(fd);
   target_ = target;
-  beside_ = std::move(made);
+  temporary_ = std::move(made);
+  unnamed_ = temporary_.empty();
   return 0;
 }
 
 bool FileReplacement::write(std::string_view bytes) { return writeFull(fd_.get(), bytes); }
 
-bool FileReplacement::commit() {
+bool FileReplacement::commit(bool* unsynced) {
+  if (unsynced) *unsynced = false;
   if (!fd_) return true;
   int err = 0;
   // On disk before it replaces the last whole version: a crash must not leave an empty name.
   if (::fsync(fd_.get()) != 0) err = osErr();
+  if (err == 0 && unnamed_) {
+    if (nameUnnamed(fd_.get(), target_, temporary_)) {
+      unnamed_ = false;
+    } else {
+      err = osErr();
+    }
+  }
   if (!fd_.close() && err == 0) err = osErr();
-  if (err == 0 && !beside_.empty()) {
-    if (::rename(beside_.c_str(), target_.c_str()) != 0) {
+  if (err == 0 && !temporary_.empty()) {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
       err = osErr();
     } else {
-      beside_.clear();
+      temporary_.clear();
       // The new name must reach the disk too, or a power cut can bring the old version back.
       const std::filesystem::path dir = target_.has_parent_path() ? target_.parent_path() : ".";
-      if (!syncDirectory(dir)) err = osErr();
+      if (!syncDirectory(dir)) {
+        err = osErr();
+        if (unsynced) *unsynced = true;
+      }
     }
   }
   if (err == 0) return true;
@@ -303,23 +405,26 @@ bool FileReplacement::commit() {
 
 void FileReplacement::abandon() noexcept {
   // Removed while still locked, so that no one meanwhile takes it for a file a killed run left.
-  if (!beside_.empty()) ::unlink(beside_.c_str());
-  beside_.clear();
+  // An unnamed one goes with its descriptor.
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  unnamed_ = false;
   fd_.reset();
 }
 
-int replaceFile(const std::filesystem::path& target, std::string_view bytes, bool* cut) {
+int replaceFile(const std::filesystem::path& target, std::string_view bytes, bool* cut, bool* unsynced) {
   if (cut) *cut = false;
+  if (unsynced) *unsynced = false;
   FileReplacement r;
   if (const int err = r.begin(target); err != 0) return err;
   const bool inPlace = r.inPlace();
-  if (r.write(bytes) && r.commit()) return 0;
+  if (r.write(bytes) && r.commit(unsynced)) return 0;
   const int err = osErr();
   if (cut) *cut = inPlace;
   return err;
 }
 
-bool isBesideFileOf(std::string_view entry, std::string_view name) {
+bool isTemporaryFileOf(std::string_view entry, std::string_view name) {
   constexpr std::size_t kSuffix = 16;
   if (entry.size() != name.size() + 2 + kSuffix || entry.front() != '.' || entry[1 + name.size()] != '.') return false;
   if (!text::equalNoCase(entry.substr(1, name.size()), name)) return false;
@@ -328,13 +433,13 @@ bool isBesideFileOf(std::string_view entry, std::string_view name) {
   return true;
 }
 
-void removeLeftBeside(const std::filesystem::path& dir, std::span<const std::string_view> names) {
+void removeLeftTemporaries(const std::filesystem::path& dir, std::span<const std::string_view> names) {
   const DirStream d(::opendir(dir.c_str()));
   if (!d) return;
   std::vector<std::string> found;
   while (const dirent* e = ::readdir(d.get())) {
     for (std::string_view name : names)
-      if (isBesideFileOf(e->d_name, name)) found.emplace_back(e->d_name);
+      if (isTemporaryFileOf(e->d_name, name)) found.emplace_back(e->d_name);
   }
   for (const std::string& entry : found) {
     const std::filesystem::path p = dir / entry;

@@ -480,7 +480,7 @@ TEST(Road, InADirectoryThatLetsNoNameBeReplacedTheReportsAreWrittenInPlace) {
   EXPECT_EQ(t.messages, ordinary.messages) << "no Program Error";
   EXPECT_EQ(t.shown, ordinary.shown);
   EXPECT_EQ(t.report, ordinary.report);
-  // Nothing beside the reports; the list report and the working tables stay, as the directory
+  // No temporary files of the reports; the list report and the working tables stay, as the directory
   // lets nothing go.
   for (const auto& f : t.files) EXPECT_NE(f.front(), '.') << f;
   EXPECT_TRUE(std::find(t.files.begin(), t.files.end(), "templist.txt") != t.files.end());

@@ -349,7 +349,7 @@ class VanishingConsole : public engine::ConsoleSink {
   std::filesystem::path file_;
 };
 
-// The final version is written beside the name and put in place whole, so a report that another
+// The final version is written to a temporary file and put in place whole, so a report that another
 // program removes meanwhile is saved all the same.
 TEST_F(ExtractionTest, AReportRemovedWhileTheFinalVersionIsWrittenIsSavedWholeAllTheSame) {
   laws({"murder"}, {"x"});
@@ -416,7 +416,7 @@ TEST_F(ExtractionTest, AFailedReportWriteIsAWriteErrorAndLeavesTheLastWholeRepor
       EXPECT_EQ(rig.user.log, std::vector<std::string>{"edit " + kFirstEdit});
       EXPECT_EQ(readBytes(rig.dir / "Clawsect.prn"), firstShown);
     }
-    // Nothing of the failed version is left beside it.
+    // Nothing of the failed version is left in the directory.
     std::vector<std::string> reports;
     for (const auto& entry : std::filesystem::directory_iterator(rig.dir.path()))
       if (entry.path().filename().string().find("Clawsect") != std::string::npos) reports.push_back(entry.path().filename());

@@ -88,7 +88,7 @@ TEST_F(ListReportTest, PressingAgainRewritesAFileLeftBehind) {
   EXPECT_FALSE(rig.store.FILEPRESENT("templist.txt"));
 }
 
-TEST_F(ListReportTest, WhereNoNameMayBeReplacedTheReportIsTheSameAndNothingIsLeftBeside) {
+TEST_F(ListReportTest, WhereNoNameMayBeReplacedTheReportIsTheSameAndNoTemporaryFileIsLeft) {
   engine::Scoped<std::string> cs(rig.state.CSEARCH, "theft");
   rig.engine.SAVECRLAWS();
   const std::string ordinary = shown;
@@ -114,7 +114,7 @@ TEST_F(ListReportTest, WhereNoNameMayBeReplacedTheReportIsTheSameAndNothingIsLef
     }
     EXPECT_EQ(shown, ordinary);
     for (const auto& e : std::filesystem::directory_iterator(run.dir.path()))
-      EXPECT_FALSE(tables::isBesideFileOf(e.path().filename().string(), "templist.txt")) << e.path().filename();
+      EXPECT_FALSE(tables::isTemporaryFileOf(e.path().filename().string(), "templist.txt")) << e.path().filename();
   }
 }
 

@@ -159,11 +159,16 @@ TEST_F(ReportWriterTest, TheNameHoldsTheLastWholeVersionUntilTheNewOneIsClosed) 
   w.OPENREPORTFILE("r.txt");
   w.WRITEREPORTLINE("new");
   EXPECT_EQ(readBytes(rig.dir / "r.txt"), "last whole version");
-  // The report being written is a file of its own beside the name, kept from other writers.
-  const auto files = entries();
-  ASSERT_EQ(files.size(), 2u);
-  const std::string beside = files[0] == "r.txt" ? files[1] : files[0];
-  for (Hold how : tabletest::kAllHolds) EXPECT_FALSE(tabletest::lockableElsewhere(rig.dir / beside, how)) << tabletest::holdName(how);
+  // The report being written is a temporary file with no name yet, kept from other writers.
+  EXPECT_EQ(entries(), std::vector<std::string>{"r.txt"});
+  std::optional<std::filesystem::path> temporary;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::filesystem::path open = std::filesystem::read_symlink(fd.path(), ec);
+    if (!ec && open.parent_path() == rig.dir.path() && open.filename().string().ends_with(" (deleted)")) temporary = fd.path();
+  }
+  ASSERT_TRUE(temporary);
+  for (Hold how : tabletest::kAllHolds) EXPECT_FALSE(tabletest::lockableElsewhere(*temporary, how)) << tabletest::holdName(how);
   w.CLOSEREPORTFILE();
   EXPECT_EQ(readBytes(rig.dir / "r.txt"), "\r\nnew\x1A");
   EXPECT_EQ(entries(), std::vector<std::string>{"r.txt"});
@@ -275,17 +280,41 @@ TEST_F(ReportWriterTest, AReportThisProcessMayNotWriteIsACreateErrorAndKeepsItsB
   }
 }
 
-TEST_F(ReportWriterTest, AReplacedReportKeepsItsModeOwnerAndGroup) {
+TEST_F(ReportWriterTest, AReplacedReportKeepsWhoMayReadIt) {
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::string acl;
+    bool asNobody;  // the report's owner writes it, not root
+  } cases[] = {
+      {"another user's, 0640", testsupport::kNobody, testsupport::kNobody, 0640, "", false},
+      {"an ACL that keeps nobody out", 0, 0, 0644, testsupport::aclDenyingNobody(), false},
+      {"its owner's, of a group the owner is not in", testsupport::kNobody, 3000, 0640, "", true},
+  };
   const auto file = rig.dir / "Clawsect.prn";
-  writeBytes(file, "earlier");
-  testsupport::giveToNobody(file, 0640);
-  writeOneLine(w, "Clawsect.prn");
-  EXPECT_EQ(readBytes(file), "\r\nours\x1A");
-  struct stat st {};
-  ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(st.st_uid, testsupport::kNobody);
-  EXPECT_EQ(st.st_gid, testsupport::kNobody);
+  testsupport::giveToNobody(rig.dir.path(), 0755);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(file, "earlier");
+    ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (!testsupport::setAcl(file, c.acl)) GTEST_SKIP() << "no ACLs on this file system";
+    {
+      std::optional<testsupport::AsNobody> nobody;
+      if (c.asNobody) nobody.emplace();
+      writeOneLine(w, "Clawsect.prn");
+    }
+    EXPECT_EQ(readBytes(file), "\r\nours\x1A");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_EQ(testsupport::aclOf(file), c.acl);
+    EXPECT_EQ(entries(), std::vector<std::string>{"Clawsect.prn"});
+  }
 }
 
 TEST_F(ReportWriterTest, WhereTheDirectoryLetsNoNameBeReplacedTheReportIsWrittenInPlace) {
@@ -333,7 +362,7 @@ TEST_F(ReportWriterTest, WhereTheDirectoryLetsNoNameBeReplacedTheReportIsWritten
     }
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{"templist.txt"}) << "nothing left beside it";
+    EXPECT_EQ(names, std::vector<std::string>{"templist.txt"}) << "no temporary file left";
   }
 }
 

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +18,19 @@
 #include "tests/support/file_rights.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
+
+namespace {
+int directorySyncFails = 0;  // the errno syncing a directory fails with, when set
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  struct stat st {};
+  if (directorySyncFails != 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = directorySyncFails;
+    return -1;
+  }
+  return reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"))(fd);
+}
 
 namespace {
 
@@ -126,7 +140,7 @@ TEST(EditorWindow, EditedTextKeepsLineEndsAndEncoding) {
     insertAtStart(editor, "Z");
     editor.saveButton()->click();
     EXPECT_EQ(readBytes(dir / "templist.txt"), c.after);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"templist.txt"}) << "nothing left beside it";
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"templist.txt"}) << "no temporary file left";
   }
 }
 
@@ -199,7 +213,73 @@ TEST(EditorWindow, AFailedSaveSaysSoAndLeavesTheFileAsItWas) {
     EXPECT_TRUE(editor.editor()->toPlainText().startsWith(QString(200, QLatin1Char('x'))));
     unwritable.reset();
     EXPECT_EQ(readBytes(file), kReport);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Clawsect.prn"}) << "nothing left beside it";
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Clawsect.prn"}) << "no temporary file left";
+  }
+}
+
+TEST(EditorWindow, WhereOnlyTheDirectorysSyncFailsTheFileIsSavedAndTheUserToldItMayNotLast) {
+  testsupport::qtApp();
+  testsupport::TempDir dir;
+  const fs::path file = dir / "Clawsect.prn";
+  writeBytes(file, kReport);
+  EditorWindow editor(file);
+  Boxes boxes(editor);
+  insertAtStart(editor, "Z");
+  directorySyncFails = EIO;
+  const bool saved = editor.save();
+  directorySyncFails = 0;
+  EXPECT_TRUE(saved);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.icons[0], QMessageBox::Warning);
+  EXPECT_EQ(boxes.texts[0], QStringLiteral("Clawsect.prn was saved, but the system could not confirm that it is safely "
+                                           "on disk: Input/output error.\nIt may not survive a power cut."));
+  EXPECT_EQ(readBytes(file), "Z" + kReport);
+  EXPECT_FALSE(editor.editor()->document()->isModified());
+  // Saved as far as the editor knows: the next save asks nothing and writes from the new text.
+  insertAtStart(editor, "A");
+  EXPECT_TRUE(editor.save());
+  EXPECT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(readBytes(file), "AZ" + kReport);
+}
+
+TEST(EditorWindow, ASavedFileKeepsWhoMayReadIt) {
+  testsupport::qtApp();
+  struct Case {
+    const char* what;
+    gid_t group;
+    mode_t mode;
+    std::string acl;
+    bool asNobody;  // nobody, the file's owner, saves it; else root
+  } cases[] = {
+      {"an ACL that keeps nobody out", 0, 0644, testsupport::aclDenyingNobody(), false},
+      {"a group the user is not in", 3000, 0640, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    testsupport::giveToNobody(dir.path(), 0755);
+    const fs::path file = dir / "Clawsect.prn";
+    writeBytes(file, kReport);
+    ASSERT_EQ(::chown(file.c_str(), c.asNobody ? testsupport::kNobody : 0, c.group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (!testsupport::setAcl(file, c.acl)) GTEST_SKIP() << "no ACLs on this file system";
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    {
+      std::optional<testsupport::AsNobody> nobody;
+      if (c.asNobody) nobody.emplace();
+      EditorWindow editor(file);
+      insertAtStart(editor, "Z");
+      EXPECT_TRUE(editor.save());
+    }
+    EXPECT_EQ(readBytes(file), "Z" + kReport);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(testsupport::aclOf(file), c.acl);
+    EXPECT_EQ(testsupport::nobodyReads(file), c.asNobody);
   }
 }
 
@@ -292,7 +372,7 @@ TEST(EditorWindow, WhereTheDirectoryLetsNoNameBeReplacedTheFileIsSavedInPlace) {
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(readBytes(file), "Z" + kReport);
     EXPECT_EQ(testsupport::inodeOf(file), before);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"templist.txt"}) << "nothing left beside it";
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"templist.txt"}) << "no temporary file left";
   }
 }
 

@@ -574,19 +574,20 @@ TEST(StartAndEnd, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {
   EXPECT_NE(log.find("(DOS Error 27)"), std::string::npos) << log;
 }
 
-// What a run killed while it wrote a report leaves: a file of its own beside the report's name.
-std::string leftBeside(const fs::path& report) {
+// What a run killed while it wrote a report leaves where the file system has no unnamed
+// temporary files: a named one.
+std::string leftTemporary(const fs::path& report) {
   fs::path made;
-  tables::Fd fd = tables::createBeside(report, made);
+  tables::Fd fd = tables::createTemporary(report, made);
   EXPECT_TRUE(fd);
   return made.filename();
 }
 
-TEST(StartAndEnd, TheStartRemovesWhatAKilledRunLeftBesideTheReportsAndNothingElse) {
+TEST(StartAndEnd, TheStartRemovesTheTemporaryFilesAKilledRunLeftAndNothingElse) {
   World w;
-  const std::vector<std::string> left = {leftBeside(w.dir / "Clawsect.prn"), leftBeside(w.dir / "templist.txt"),
-                                         leftBeside(w.dir / "CLAWSECT.PRN")};
-  const std::string held = leftBeside(w.dir / "Clawsect.prn");  // still being written by someone
+  const std::vector<std::string> left = {leftTemporary(w.dir / "Clawsect.prn"), leftTemporary(w.dir / "templist.txt"),
+                                         leftTemporary(w.dir / "CLAWSECT.PRN")};
+  const std::string held = leftTemporary(w.dir / "Clawsect.prn");  // still being written by someone
   const std::vector<std::string> others = {".Clawsect.prn.0123", ".notes.txt.0123456789abcdef", "Clawsect.prn",
                                            ".Clawsect.prn.0123456789ABCDEF"};
   for (const auto& name : others) touch(w.dir / name);
@@ -615,7 +616,7 @@ TEST(StartAndEnd, TheStartRemovesWhatAKilledRunLeftBesideTheReportsAndNothingEls
   EXPECT_EQ(atOpen, kept);
 }
 
-TEST(StartAndEnd, AFailureWhileAReportIsOpenRemovesTheFileBesideItBeforeTheBox) {
+TEST(StartAndEnd, AFailureWhileAReportIsOpenRemovesItsTemporaryFileBeforeTheBox) {
   testsupport::TempDir dir;
   base::FixedClock clock{testsupport::christmas()};
   tables::TableStore store(dir.path(), clock);

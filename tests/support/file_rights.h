@@ -1,16 +1,22 @@
 #pragma once
 // Rights as a user who is not root meets them, for tests that run as root: attribute flags
-// (as chattr sets them) on a file or directory, and file access checked as the user nobody.
+// (as chattr sets them) on a file or directory, file access checked as the user nobody, and
+// access ACLs as their raw extended attribute.
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
+#include <string>
 
 namespace testsupport {
 
@@ -123,6 +129,54 @@ inline Unwritable::Unwritable(const std::filesystem::path& file, bool asNobody, 
   giveToNobody(file, asNobody ? mode : 0644);
   if (flags) flags_.emplace(file, flags);
   if (asNobody) nobody_.emplace();
+}
+
+// ACLs as the kernel stores them in "system.posix_acl_access" and "system.posix_acl_default":
+// a version word, then entries of tag, permission bits and user or group id.
+inline constexpr char kAccessAcl[] = "system.posix_acl_access";
+inline constexpr char kDefaultAcl[] = "system.posix_acl_default";
+struct AclEntry {
+  std::uint16_t tag, perm;
+  std::uint32_t id = ~0u;  // a named user's or group's id; none for the other tags
+};
+inline constexpr std::uint16_t kAclOwner = 0x01, kAclUser = 0x02, kAclGroup = 0x04, kAclMask = 0x10, kAclOther = 0x20;
+
+inline std::string rawAcl(std::initializer_list<AclEntry> entries) {
+  std::string raw;
+  const auto put = [&raw](auto v) { raw.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  put(std::uint32_t{2});
+  for (const AclEntry& e : entries) {
+    put(e.tag);
+    put(e.perm);
+    put(e.id);
+  }
+  return raw;
+}
+
+// "setfacl -m u:nobody:---" on a file of mode 0644: everyone else reads it, nobody does not.
+inline std::string aclDenyingNobody() {
+  return rawAcl({{kAclOwner, 6}, {kAclUser, 0, kNobody}, {kAclGroup, 4}, {kAclMask, 4}, {kAclOther, 4}});
+}
+
+// The raw ACL of that kind a file or directory has; empty when it has none.
+inline std::string aclOf(const std::filesystem::path& p, const char* kind = kAccessAcl) {
+  char buf[512];
+  const ssize_t n = ::getxattr(p.c_str(), kind, buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Sets or, given nothing, removes it; false where the file system has no ACLs.
+inline bool setAcl(const std::filesystem::path& p, const std::string& raw, const char* kind = kAccessAcl) {
+  if (raw.empty()) return ::removexattr(p.c_str(), kind) == 0 || errno == ENODATA;
+  return ::setxattr(p.c_str(), kind, raw.data(), raw.size(), 0) == 0;
+}
+
+// Whether the user nobody may open the file to read it.
+inline bool nobodyReads(const std::filesystem::path& p) {
+  AsNobody nobody;
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
 }
 
 inline ino_t inodeOf(const std::filesystem::path& p) {
