@@ -208,13 +208,16 @@ struct TableStore::Impl {
   std::unique_ptr<OpenTable> slot;
   std::string scratch;  // header bytes of the last open
 
-  Impl(std::filesystem::path w, const base::Clock& c, std::size_t held)
-      : dir(std::move(w)), clock(c), pool(held) {}
-
   // Tables that just left the slot, still open and locked, the most recently closed last;
-  // switching the slot between a few tables for every row then costs no system calls.
+  // switching the slot between a few tables for every row then costs no system calls. Room for
+  // them all is made with the store: closing a table takes no memory.
   static constexpr std::size_t kKeptHandles = 3;
   std::vector<std::unique_ptr<OpenTable>> kept;
+
+  Impl(std::filesystem::path w, const base::Clock& c, std::size_t held)
+      : dir(std::move(w)), clock(c), pool(held) {
+    kept.reserve(kKeptHandles);
+  }
 
   void keep(std::unique_ptr<OpenTable> t) {
     if (kept.size() >= kKeptHandles) kept.erase(kept.begin());
