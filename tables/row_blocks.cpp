@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdint>
 #include <new>
 
@@ -18,12 +19,25 @@ namespace {
 // backs the mapping with them.
 constexpr std::size_t kStretchBytes = 2 * 1024 * 1024;
 constexpr std::size_t kPlacesPerStretch = kStretchBytes / kBlockBytes;
+// Places and blocks are marked a bit each, in words of this many.
+constexpr std::size_t kWordBits = 64;
+static_assert(kWordBits % kPlacesPerStretch == 0, "a stretch's places lie in one word");
 // Room in the mapping for the blocks asked for past the bound: one for each table at most.
 constexpr std::size_t kSpareBytes = 8 * kBlockBytes;
 // Room the C library's heap keeps at its top when it grows or shrinks.
 constexpr std::size_t kHeapPadBytes = 8 * 1024 * 1024;
 // A bound larger than this is held partly in blocks mapped on their own.
 constexpr std::size_t kLargestArena = 256 * 1024 * 1024;
+
+constexpr std::uint64_t bit(std::size_t i) { return std::uint64_t{1} << (i % kWordBits); }
+
+// How many places of stretch s are free.
+std::size_t freeIn(const std::vector<std::uint64_t>& free, std::size_t s) {
+  constexpr std::uint64_t kStretch = (std::uint64_t{1} << (kPlacesPerStretch % kWordBits)) - 1;
+  const std::size_t first = s * kPlacesPerStretch;
+  const std::uint64_t word = free[first / kWordBits] >> (first % kWordBits);
+  return static_cast<std::size_t>(std::popcount(kPlacesPerStretch == kWordBits ? word : word & kStretch));
+}
 
 char* mapBlock(std::size_t bytes) {
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -40,11 +54,21 @@ BlockPool::BlockPool(std::size_t boundBytes) : bound_(boundBytes) {
   ::mallopt(M_TOP_PAD, static_cast<int>(kHeapPadBytes));
   const std::size_t want = std::min(boundBytes, kLargestArena) + kSpareBytes;
   const std::size_t bytes = (want + kStretchBytes - 1) / kStretchBytes * kStretchBytes;
+  const std::size_t places = bytes / kBlockBytes;
+  // Every place starts free.
+  free_.assign((places + kWordBits - 1) / kWordBits, ~std::uint64_t{0});
+  if (places % kWordBits != 0) free_.back() = bit(places) - 1;
+  touched_.assign(places / kPlacesPerStretch, false);
   // Address space only: pages are faulted in as blocks are filled. The stretches start on a huge
   // page's boundary, so that giving one back splits none.
   void* p = ::mmap(nullptr, bytes + kStretchBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                    -1, 0);
-  if (p == MAP_FAILED) return;  // every block is then mapped on its own
+  if (p == MAP_FAILED) {
+    // Every block is then mapped on its own.
+    free_.clear();
+    touched_.clear();
+    return;
+  }
   const auto at = reinterpret_cast<std::uintptr_t>(p);
   const std::size_t head = (kStretchBytes - at % kStretchBytes) % kStretchBytes;
   if (head != 0) ::munmap(p, head);
@@ -53,9 +77,7 @@ BlockPool::BlockPool(std::size_t boundBytes) : bound_(boundBytes) {
 #ifdef MADV_HUGEPAGE
   ::madvise(arena_, bytes, MADV_HUGEPAGE);  // fewer faults; without it, pages as usual
 #endif
-  places_ = bytes / kBlockBytes;
-  for (std::size_t i = 0; i < places_; ++i) free_.insert(free_.end(), i);
-  touched_.assign(places_ / kPlacesPerStretch, false);
+  places_ = places;
 }
 
 BlockPool::~BlockPool() {
@@ -74,42 +96,40 @@ char* BlockPool::take(RowCache& c, std::size_t bytes) {
     most->giveUpLast();
   }
   char* block = nullptr;
-  if (bytes == kBlockBytes && !free_.empty()) {
-    const std::size_t place = *free_.begin();
-    free_.erase(free_.begin());
-    touched_[place / kPlacesPerStretch] = true;
-    block = arena_ + place * kBlockBytes;
-  } else {
-    block = mapBlock(bytes);
+  if (bytes == kBlockBytes) {
+    while (lowestFree_ < free_.size() && free_[lowestFree_] == 0) ++lowestFree_;
+    if (lowestFree_ < free_.size()) {
+      std::uint64_t& word = free_[lowestFree_];
+      const std::size_t place = lowestFree_ * kWordBits + static_cast<std::size_t>(std::countr_zero(word));
+      word &= word - 1;
+      touched_[place / kPlacesPerStretch] = true;
+      block = arena_ + place * kBlockBytes;
+    }
   }
+  if (!block) block = mapBlock(bytes);
   held_ += bytes;
   return block;
 }
 
-void BlockPool::give(char* block, std::size_t bytes) {
+void BlockPool::give(char* block, std::size_t bytes) noexcept {
   held_ -= bytes;
-  if (arena_ && block >= arena_ && block < arena_ + places_ * kBlockBytes)
-    free_.insert(static_cast<std::size_t>(block - arena_) / kBlockBytes);
-  else
+  if (arena_ && block >= arena_ && block < arena_ + places_ * kBlockBytes) {
+    const auto place = static_cast<std::size_t>(block - arena_) / kBlockBytes;
+    free_[place / kWordBits] |= bit(place);
+    lowestFree_ = std::min(lowestFree_, place / kWordBits);
+  } else {
     ::munmap(block, bytes);
+  }
 }
 
 void BlockPool::trim() noexcept {
   // Free places whose pages are faulted in, from the top: the highest go back first, whole
-  // stretches at a time, while more than the reserve would stay. Giving pages back only saves
-  // memory: where there is none left even for the count, they stay.
-  std::vector<std::size_t> freeIn;
-  try {
-    freeIn.assign(touched_.size(), 0);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  for (std::size_t place : free_) ++freeIn[place / kPlacesPerStretch];
+  // stretches at a time, while more than the reserve would stay.
   std::size_t faultedFree = 0;
   for (std::size_t s = 0; s < touched_.size(); ++s)
-    if (touched_[s]) faultedFree += freeIn[s] * kBlockBytes;
+    if (touched_[s]) faultedFree += freeIn(free_, s) * kBlockBytes;
   for (std::size_t s = touched_.size(); s-- > 0 && faultedFree > kReserveBytes;) {
-    if (!touched_[s] || freeIn[s] != kPlacesPerStretch) continue;
+    if (!touched_[s] || freeIn(free_, s) != kPlacesPerStretch) continue;
     ::madvise(arena_ + s * kStretchBytes, kStretchBytes, MADV_DONTNEED);
     touched_[s] = false;
     faultedFree -= kStretchBytes;
@@ -124,8 +144,9 @@ RowCache::~RowCache() {
 void RowCache::bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, bool onePass) {
   clear();
   if (pool_) pool_->leave(*this);
-  pool_ = &pool;
+  pool_ = nullptr;
   pool.join(*this);
+  pool_ = &pool;
   fd_ = fd;
   file_ = file;
   rowLen_ = static_cast<std::size_t>(l->rowLen);
@@ -138,37 +159,55 @@ void RowCache::bind(BlockPool& pool, int fd, const std::string* file, const Layo
   onePass_ = onePass;
 }
 
-void RowCache::clear() {
-  while (!held_.empty()) giveUp(*held_.begin());
+void RowCache::clear() noexcept {
+  for (std::size_t w = 0; w < heldBits_.size() && held_ != 0; ++w)
+    while (heldBits_[w] != 0) giveUp(w * kWordBits + static_cast<std::size_t>(std::countr_zero(heldBits_[w])));
   blocks_.clear();
+  heldBits_.clear();
 }
 
-void RowCache::forgetFrom(std::int64_t r) {
+void RowCache::forgetFrom(std::int64_t r) noexcept {
   const auto [b, i] = place(r);
   if (b >= blocks_.size()) return;
   blocks_[b].valid = std::min(blocks_[b].valid, i);
-  while (!held_.empty() && *held_.rbegin() > b) giveUp(*held_.rbegin());
-  blocks_.resize(b + 1);
+  while (held_ != 0 && lastHeld() > b) giveUp(lastHeld());
+  blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b + 1), blocks_.end());
 }
 
-// Room for block b, which the pool makes under the store's bound.
+void RowCache::makeRoom(std::size_t b) {
+  // The bits first: blocks_ never outgrows them, whichever of the two runs out of memory.
+  if (heldBits_.size() <= b / kWordBits) heldBits_.resize(b / kWordBits + 1);
+  if (blocks_.size() <= b) blocks_.resize(b + 1);
+}
+
+// Room for block b, which the pool makes under the store's bound; its record is kept already.
 void RowCache::allocate(std::size_t b) {
   if (onePass_)
-    while (!held_.empty()) giveUp(*held_.rbegin());
+    while (held_ != 0) giveUp(lastHeld());
   blocks_[b].bytes = pool_->take(*this, bufferBytes_);
   blocks_[b].valid = 0;
-  held_.insert(b);
+  heldBits_[b / kWordBits] |= bit(b);
+  ++held_;
 }
 
-void RowCache::giveUp(std::size_t j) {
+void RowCache::giveUp(std::size_t j) noexcept {
   if (!blocks_[j].bytes) return;
   pool_->give(blocks_[j].bytes, bufferBytes_);
   blocks_[j] = Block{};
-  held_.erase(j);
+  heldBits_[j / kWordBits] &= ~bit(j);
+  --held_;
+}
+
+// The last block that holds bytes; some block does.
+std::size_t RowCache::lastHeld() const noexcept {
+  std::size_t w = heldBits_.size();
+  while (heldBits_[--w] == 0) {
+  }
+  return w * kWordBits + kWordBits - 1 - static_cast<std::size_t>(std::countl_zero(heldBits_[w]));
 }
 
 const char* RowCache::load(std::size_t b, std::int64_t rows) {
-  if (b >= blocks_.size()) blocks_.resize(b + 1);
+  if (b >= blocks_.size()) makeRoom(b);
   if (!blocks_[b].bytes) allocate(b);
   Block& block = blocks_[b];
   const std::int64_t first = static_cast<std::int64_t>(b * perBlock_) + 1;

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +38,8 @@ class RowCache;
 // tables or a procedure begins: unmapping block by block, and faulting fresh pages in again,
 // costs more than reading the rows again. Blocks wider than a place, and blocks asked for
 // once the mapping is full (past the bound, when no table can give one up), are mapped on
-// their own.
+// their own. Giving a block back, and giving pages back, take no memory: tables close on the
+// failure path also where memory has run out.
 class BlockPool {
  public:
   explicit BlockPool(std::size_t boundBytes);
@@ -48,11 +48,11 @@ class BlockPool {
   BlockPool& operator=(const BlockPool&) = delete;
 
   void join(RowCache& c) { caches_.push_back(&c); }
-  void leave(RowCache& c) { std::erase(caches_, &c); }
+  void leave(RowCache& c) noexcept { std::erase(caches_, &c); }
   // A block of `bytes` for c, room made for it under the bound first. Throws std::bad_alloc
   // when the system gives no memory.
   char* take(RowCache& c, std::size_t bytes);
-  void give(char* block, std::size_t bytes);
+  void give(char* block, std::size_t bytes) noexcept;
   // Gives the free places beyond the reserve back to the system.
   void trim() noexcept;
   std::size_t held() const { return held_; }
@@ -61,8 +61,10 @@ class BlockPool {
   std::size_t bound_;
   std::size_t held_ = 0;  // bytes in the tables' blocks
   char* arena_ = nullptr;
-  std::size_t places_ = 0;      // of kBlockBytes each
-  std::set<std::size_t> free_;  // free places, lowest first
+  std::size_t places_ = 0;  // of kBlockBytes each
+  // The free places, a bit each, set while free; as long as the mapping from the start.
+  std::vector<std::uint64_t> free_;
+  std::size_t lowestFree_ = 0;  // no word of free_ below this one holds a free place
   std::vector<bool> touched_;   // per stretch of places: faulted in since it was last given back
   std::vector<RowCache*> caches_;
 };
@@ -85,12 +87,12 @@ class RowCache {
   // l: the store may replace the layout before it binds again, and the blocks held then still
   // go back by the size they were taken with.
   void bind(BlockPool& pool, int fd, const std::string* file, const Layout* l, bool onePass);
-  void clear();
+  void clear() noexcept;
 
   // For the pool: the bytes of the blocks held, and giving up the last of them.
-  std::size_t heldBytes() const { return held_.size() * bufferBytes_; }
-  std::size_t blocksHeld() const { return held_.size(); }
-  void giveUpLast() { giveUp(*held_.rbegin()); }
+  std::size_t heldBytes() const { return held_ * bufferBytes_; }
+  std::size_t blocksHeld() const { return held_; }
+  void giveUpLast() noexcept { giveUp(lastHeld()); }
 
   // The bytes of row r (1-based, r <= rows); valid until the next call.
   const char* row(std::int64_t r, std::int64_t rows) {
@@ -105,7 +107,7 @@ class RowCache {
     const auto [b, i] = place(r);
     if (b >= blocks_.size()) {
       if (i != 0) return;
-      blocks_.resize(b + 1);
+      makeRoom(b);
     }
     Block& block = blocks_[b];
     if (!block.bytes) {
@@ -121,7 +123,7 @@ class RowCache {
     if (b < blocks_.size() && i < blocks_[b].valid) blocks_[b].bytes[i * rowLen_] = mark;
   }
   // Rows from r on were rewritten in the file behind the blocks' back.
-  void forgetFrom(std::int64_t r);
+  void forgetFrom(std::int64_t r) noexcept;
 
  private:
   struct Block {
@@ -133,8 +135,12 @@ class RowCache {
     const auto z = static_cast<std::size_t>(r - 1);
     return {z >> shift_, z & (perBlock_ - 1)};
   }
+  // Room for block b and its bit in heldBits_, made before a block is taken for it: once a
+  // block is taken, keeping it takes no memory.
+  void makeRoom(std::size_t b);
   void allocate(std::size_t b);
-  void giveUp(std::size_t j);
+  void giveUp(std::size_t j) noexcept;
+  std::size_t lastHeld() const noexcept;
   const char* load(std::size_t b, std::int64_t rows);
 
   BlockPool* pool_ = nullptr;
@@ -148,7 +154,10 @@ class RowCache {
   std::size_t bufferBytes_ = kBlockBytes;
   bool onePass_ = false;
   std::vector<Block> blocks_;
-  std::set<std::size_t> held_;  // blocks that hold bytes, in row order
+  // The blocks that hold bytes, a bit each in row order, and their count. Never shorter than
+  // blocks_ needs.
+  std::vector<std::uint64_t> heldBits_;
+  std::size_t held_ = 0;
 };
 
 }  // namespace tables::detail

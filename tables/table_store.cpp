@@ -45,8 +45,10 @@ struct OpenTable {
   std::uint64_t fileBytes = 0;  // the file's length as our writes left it
   dev_t dev = 0;
   ino_t ino = 0;
-  // Opened through a name that is not the file's own: the errno every write meets, before it
-  // writes a byte. 0 for a file of its own.
+  bool linked = false;  // opened through a symbolic link
+  // Opened through a name that is not the file's own, or given another name since: the errno
+  // every write meets, before it writes a byte (writeRefusal at the open or the last re-read).
+  // 0 for a file of its own.
   int writeRefused = 0;
   // In the slot since before the running procedure began: once it leaves the slot it is let go,
   // so that its next open meets the file that stands under its name by then.
@@ -208,13 +210,16 @@ struct TableStore::Impl {
   std::unique_ptr<OpenTable> slot;
   std::string scratch;  // header bytes of the last open
 
-  Impl(std::filesystem::path w, const base::Clock& c, std::size_t held)
-      : dir(std::move(w)), clock(c), pool(held) {}
-
   // Tables that just left the slot, still open and locked, the most recently closed last;
-  // switching the slot between a few tables for every row then costs no system calls.
+  // switching the slot between a few tables for every row then costs no system calls. Room for
+  // them all is made with the store: closing a table takes no memory.
   static constexpr std::size_t kKeptHandles = 3;
   std::vector<std::unique_ptr<OpenTable>> kept;
+
+  Impl(std::filesystem::path w, const base::Clock& c, std::size_t held)
+      : dir(std::move(w)), clock(c), pool(held) {
+    kept.reserve(kKeptHandles);
+  }
 
   void keep(std::unique_ptr<OpenTable> t) {
     if (kept.size() >= kKeptHandles) kept.erase(kept.begin());
@@ -335,6 +340,7 @@ void TableStore::USETABLE(std::string_view name) {
   t->fileBytes = o->size;
   t->dev = o->dev;
   t->ino = o->ino;
+  t->linked = o->linked;
   t->writeRefused = o->writeRefused;
   t->cur = 1;
   t->cache.bind(impl_->pool, t->fd.get(), &t->file, &t->layout, false);  // the table no longer moves
@@ -623,12 +629,18 @@ void TableStore::CLOSEALLTABLES() {
 void TableStore::beginProcedure() {
   impl_->releaseKept();
   if (OpenTable* t = impl_->slot.get()) {
-    // Our own change to the current row goes out first; then header, descriptors and row count
-    // are read again as a fresh open reads them, and the rows with them.
-    t->flush();
-    t->owned = false;
+    // Looked at again as a fresh open looks at it, before anything is written: another program
+    // may have given the file another name since. Then our own change to the current row goes
+    // out, and header, descriptors and row count are read again as a fresh open reads them, and
+    // the rows with them.
     struct stat st;
     if (::fstat(t->fd.get(), &st) != 0) throw base::failures::readError(t->file, osErr());
+    t->writeRefused = writeRefusal(st, t->linked);
+    if (t->dirty) {
+      t->flush();
+      if (::fstat(t->fd.get(), &st) != 0) throw base::failures::readError(t->file, osErr());
+    }
+    t->owned = false;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     t->layout = readLayout(t->fd.get(), t->file, size, impl_->scratch);
     t->rows = static_cast<std::int64_t>((size - t->layout.headerLen) / t->layout.rowLen);

@@ -39,6 +39,11 @@ std::vector<std::string> spellingsOf(const std::filesystem::path& dir, std::stri
   return out;
 }
 
+int writeRefusal(const struct stat& st, bool linked) {
+  if (linked) return ELOOP;
+  return isRegularFileWithOneName(st) ? 0 : EMLINK;
+}
+
 namespace detail {
 
 namespace {
@@ -124,9 +129,7 @@ Workdir::Opened Workdir::open(const std::string& rel, bool readOnly, std::string
   if (::fstat(fd.get(), &st) != 0) throw base::failures::openError(name, osErr());
   if (!S_ISREG(st.st_mode)) throw base::failures::openError(name, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   // The reason a write is refused with says what stands under the name.
-  int writeRefused = 0;
-  if (linked) writeRefused = ELOOP;
-  else if (!readOnly && !isRegularFileWithOneName(st)) writeRefused = EMLINK;
+  const int writeRefused = readOnly ? 0 : writeRefusal(st, linked);
   names_[key] = name;
   foundName = name;
   return Opened{std::move(fd), static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino, linked, writeRefused};

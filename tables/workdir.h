@@ -4,6 +4,7 @@
 // (instance_lock.h). The tables kept out of the slot, and the slot itself, are the store's
 // (table_store.cpp).
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -28,6 +29,12 @@ std::string withExtension(std::string_view name, std::string_view ext);
 // spelling first, then the others in byte order, so that the choice among them never depends
 // on directory order. Empty when there is none or dir cannot be read.
 std::vector<std::string> spellingsOf(const std::filesystem::path& dir, std::string_view name);
+
+// Why every write to a table opened for writing is refused, from what its descriptor shows (st)
+// and whether it was opened through a symbolic link: ELOOP for a link, EMLINK for a file that has
+// another name too (a hard link) or is not a regular file, 0 for a file of its own. Each open and
+// each re-read of a table asks again: the file may have been given another name since.
+int writeRefusal(const struct stat& st, bool linked);
 
 namespace detail {
 

@@ -1,5 +1,7 @@
 #include "shell/error_log.h"
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -7,14 +9,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/support/file_limit.h"
+#include "tests/support/file_rights.h"
 #include "tests/support/memory_limit.h"
 #include "tests/support/temp_dir.h"
+
+// Directory listings of this test program: beforeNextOpendir, where a test sets it, runs once before
+// the next one begins (another program at work in the directory); where opendirFails is set, every
+// listing fails with it.
+namespace {
+std::function<void()> beforeNextOpendir;
+int opendirFails = 0;
+}  // namespace
+
+extern "C" DIR* opendir(const char* name) {
+  if (beforeNextOpendir) std::exchange(beforeNextOpendir, nullptr)();
+  if (opendirFails != 0) {
+    errno = opendirFails;
+    return nullptr;
+  }
+  using Real = DIR* (*)(const char*);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "opendir"));
+  return real(name);
+}
 
 namespace {
 
@@ -108,6 +133,49 @@ TEST(ErrorLog, UnwritableDirectoryLosesTheEntryQuietly) {
   Thrown t = throwTwoDeep();
   EXPECT_NO_THROW(shell::appendErrorLog(dir / "missing", t.error, stateWith(engine::DateOrder::MonthFirst), kNow));
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// Where the directory cannot be listed, the log is found under its own name, and another run's
+// log made while this one looked is appended to: every failure has its entry.
+TEST(ErrorLog, EveryFailureHasItsEntryAlsoWhereTheDirectoryCannotBeListed) {
+  Thrown t = throwTwoDeep();
+  const auto state = stateWith(engine::DateOrder::MonthFirst);
+  const std::string entry = expectedEntry("12/25/2025", t);
+  struct Case {
+    const char* name;
+    void (*around)(const std::filesystem::path& dir, const std::function<void()>& appends);
+    std::string before;  // another run's log, made as this one first lists the directory
+  } cases[] = {
+      {"a directory of mode 0300, as its owner who is not root",
+       [](const std::filesystem::path& dir, const std::function<void()>& appends) {
+         testsupport::giveToNobody(dir, 0300);
+         testsupport::AsNobody nobody;
+         appends();
+       },
+       ""},
+      {"no memory for the listing",
+       [](const std::filesystem::path&, const std::function<void()>& appends) {
+         opendirFails = ENOMEM;
+         appends();
+         opendirFails = 0;
+       },
+       ""},
+      {"another run makes the log meanwhile",
+       [](const std::filesystem::path& dir, const std::function<void()>& appends) {
+         beforeNextOpendir = [dir] { writeBytes(dir / "ErrorLog.Htm", kHeader + "theirs\r\n"); };
+         appends();
+         beforeNextOpendir = nullptr;
+       },
+       kHeader + "theirs\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.around(dir.path(), [&] {
+      for (int run = 0; run < 3; ++run) shell::appendErrorLog(dir.path(), t.error, state, kNow);
+    });
+    EXPECT_EQ(readBytes(dir / "ErrorLog.Htm"), (c.before.empty() ? kHeader : c.before) + entry + entry + entry);
+  }
 }
 
 // A disk with room for no file beyond its size in bytes.

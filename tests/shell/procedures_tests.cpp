@@ -19,6 +19,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -64,6 +65,13 @@ std::vector<std::string> listing(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// How often `part` occurs in `s`.
+std::size_t occurrences(const std::string& s, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + part.size())) ++n;
+  return n;
 }
 
 // Another start of the program, in a directory given to it.
@@ -157,6 +165,31 @@ std::vector<std::string> playMurderRoad(World& w, std::function<void()> whileRea
   w.windows.onEdit([&](const fs::path& p) { reports.push_back(testsupport::readBytes(p)); });
   EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
   return reports;
+}
+
+// A whole road with rows in memory: a pair, a search, the list saved, the entries of both acts
+// extracted, then Exit. The user's part only: the scripts go wherever a failure takes the run.
+void scriptWholeRoad(World& w) {
+  w.windows.onOpen("WDOCLAW", [](ScriptedWindows& s) {
+    s.press("B2");
+    s.press("B5");
+  });
+  w.windows.onOpen("WDOCLAWSYMLIS", [](ScriptedWindows& s) {
+    s.type("murder");
+    s.press("B1");
+    s.press("B3");
+  });
+  w.windows.onOpen("WDOHELPEDVIEWHD", [](ScriptedWindows& s) {
+    s.press("B1");
+    for (const char* entry : {"IPC-302:", "BNS-103:"}) {
+      const auto& rows = s.gridRows();
+      const auto at = std::find_if(rows.begin(), rows.end(), [&](const std::string& r) { return r.starts_with(entry); });
+      if (at == rows.end()) throw std::runtime_error(std::string("no entry ") + entry);
+      s.select(static_cast<int>(at - rows.begin()) + 1);
+      s.activateGrid();
+    }
+    s.press("B2");
+  });
 }
 
 TEST(EditorCommandLine, FileNameIsTheTextAfterTheProgram) {
@@ -403,9 +436,10 @@ TEST(StartAndEnd, AFailureNotOfTheProgramsOwnIsLoggedWithTheProceduresItLeft) {
   EXPECT_EQ(w.windows.count("error Program Error: Error BASE/9999  std::bad_alloc\n\nCalled from CLAWLISTVEWHS(*"), 1);
 }
 
-// Memory runs out in the innermost procedure, and nothing is given back while the failure unwinds
-// it: the run still ends at its box, and box and log are those of the same failure with memory to
-// spare. Where memory stays out, the box still comes, with nothing to tell.
+// Memory runs out in the innermost procedure while a table holds rows in memory, and nothing is
+// given back while the failure unwinds it: the run still ends at its box, and box and log are those
+// of the same failure with memory to spare. Where memory stays out, the box still comes, with
+// nothing to tell.
 TEST(StartAndEnd, MemoryThatRunsOutEndsAtTheBoxAndTheLogOfTheSameFailureWithMemoryToSpare) {
   enum class Memory { ToSpare, RunsOut, StaysOut };
   struct Run {
@@ -414,9 +448,13 @@ TEST(StartAndEnd, MemoryThatRunsOutEndsAtTheBoxAndTheLogOfTheSameFailureWithMemo
   };
   const auto play = [](Memory memory) {
     World w;
-    w.windows.onOpen("WDOCLAW", [memory](ScriptedWindows&) {
+    murderActs(w);
+    w.windows.onOpen("WDOCLAW", [memory, &w](ScriptedWindows&) {
       base::ProcFrame outer("IPCBNS");
       base::ProcFrame inner("CLAWLISTVEWHS");
+      // Rows in memory, which closing the tables gives back.
+      w.store.USETABLE("bract3");
+      w.store.LOCATEROW([](const tables::RowView& r) { return r.deleted(); });
       if (memory == Memory::RunsOut) testsupport::limitMemory(0);
       if (memory == Memory::StaysOut) testsupport::failAllocations();
       ::operator delete(::operator new(4096));
@@ -472,6 +510,7 @@ TEST(StartAndEnd, WhatGoesWrongWhileTheLogIsWrittenStaysOnTheFailurePath) {
     w.windows.onOpen("WDOCLAW", [&w](ScriptedWindows&) {
       base::ProcFrame frame("IPCBNS");
       w.store.USETABLE("bract3");
+      w.store.LOCATEROW([](const tables::RowView& r) { return r.deleted(); });  // rows in memory
       throw base::failures::readError("bract3.dbf", 5);
     });
     bool openAtBox = true;
@@ -504,6 +543,54 @@ TEST(StartAndEnd, WhatGoesWrongWhileTheLogIsWrittenStaysOnTheFailurePath) {
     } else {
       EXPECT_EQ(box, told);
       EXPECT_FALSE(fs::exists(w.dir / "ErrorLog.Htm"));
+    }
+  }
+}
+
+// Memory that runs out at any moment of a whole road, while tables hold rows in memory, ends at
+// the Program Error box or does not end the run at all; never the process. Where memory is found
+// again after the one allocation that failed, the box tells of the failure and the log holds it.
+TEST(StartAndEnd, MemoryThatRunsOutAnywhereOnAWholeRoadEndsAtTheBoxOrNotAtAll) {
+  std::size_t road = 0;  // the allocations of the whole road
+  {
+    World w;
+    murderActs(w);
+    scriptWholeRoad(w);
+    const std::size_t before = testsupport::allocationsSoFar();
+    EXPECT_EQ(shell::runProgram(w.procedures, w.state, w.store, w.windows, w.clock), 0);
+    road = testsupport::allocationsSoFar() - before;
+    ASSERT_EQ(w.windows.count("edit *"), 5) << testing::PrintToString(w.windows.log);
+    ASSERT_EQ(w.windows.count("error *"), 0) << testing::PrintToString(w.windows.log);
+  }
+  // A failure at each of a few points spread over the road.
+  const std::size_t stride = std::max<std::size_t>(road / 48, 1);
+  for (const bool once : {true, false}) {
+    for (std::size_t at = stride / 2; at < road; at += stride) {
+      SCOPED_TRACE((once ? "only allocation " : "every allocation from ") + std::to_string(at));
+      World w;
+      murderActs(w);
+      scriptWholeRoad(w);
+      w.windows.atErrorBox = [] { testsupport::liftMemoryLimit(); };
+      const std::vector<std::string> log = windowsOfARunInAChild(w, [&] {
+        if (once)
+          testsupport::failOneAllocation(at);
+        else
+          testsupport::failAllocations(at);
+      });
+      if (log.empty()) continue;  // ended by a signal, as reported above
+      const auto boxes =
+          std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.starts_with("error Program Error: "); });
+      if (boxes == 0) {
+        EXPECT_EQ(log.back(), "release WDOCLAW") << testing::PrintToString(log);
+        continue;
+      }
+      EXPECT_EQ(boxes, 1) << testing::PrintToString(log);
+      EXPECT_TRUE(log.back().starts_with("error Program Error: ")) << testing::PrintToString(log);
+      if (!once) continue;
+      EXPECT_TRUE(log.back().starts_with("error Program Error: Error ")) << log.back();
+      const std::string entries =
+          fs::exists(w.dir / "ErrorLog.Htm") ? testsupport::readBytes(w.dir / "ErrorLog.Htm") : "";
+      EXPECT_EQ(occurrences(entries, "<p class=\"updated\">"), 1u) << entries;
     }
   }
 }

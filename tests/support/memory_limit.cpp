@@ -13,13 +13,13 @@
 
 namespace {
 
-enum class Mode { Free, Ceiling, Count };
+enum class Mode { Free, Ceiling, Count, Once };
 
 std::atomic<Mode> mode{Mode::Free};
 std::atomic<std::size_t> allocations{0};
 std::atomic<std::size_t> held{0};  // bytes held now, as the C library counts them
 std::size_t ceiling = 0;           // Mode::Ceiling: the most that may be held
-std::size_t allowed = 0;           // Mode::Count: allocations still allowed
+std::size_t allowed = 0;           // Mode::Count, Mode::Once: allocations still allowed
 
 bool mayTake(std::size_t size) {
   switch (mode.load(std::memory_order_relaxed)) {
@@ -29,6 +29,10 @@ bool mayTake(std::size_t size) {
       if (allowed == 0) return false;
       --allowed;
       return true;
+    case Mode::Once:
+      if (allowed-- != 0) return true;
+      mode.store(Mode::Free, std::memory_order_relaxed);
+      return false;
   }
   return true;
 }
@@ -66,6 +70,11 @@ void limitMemory(std::size_t headroom) {
 void failAllocations(std::size_t allowedFromNow) {
   allowed = allowedFromNow;
   mode = Mode::Count;
+}
+
+void failOneAllocation(std::size_t allowedFromNow) {
+  allowed = allowedFromNow;
+  mode = Mode::Once;
 }
 
 void liftMemoryLimit() { mode = Mode::Free; }

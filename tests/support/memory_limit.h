@@ -13,6 +13,8 @@ void limitMemory(std::size_t headroom);
 // From now on every allocation fails, whatever is given back; after `allowed` more have been
 // made, when given.
 void failAllocations(std::size_t allowed = 0);
+// From now on one allocation fails: the one after `allowed` more; every other succeeds.
+void failOneAllocation(std::size_t allowed);
 // Allocations succeed again.
 void liftMemoryLimit();
 

@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "tests/support/memory_limit.h"
 #include "tests/tables/store_fixture.h"
 
 namespace {
@@ -123,6 +125,49 @@ TEST(HeldRows, TheTablesKeptOutOfTheSlotShareTheOneBound) {
   EXPECT_GT(heldOfA, 0u);
   EXPECT_GT(heldOfB, 0u);
   EXPECT_LE(heldOfA + heldOfB, static_cast<std::size_t>(kBoundRows)) << "no more than the bound together";
+}
+
+// Memory that runs out at any allocation of a search leaves no block taken: once the tables
+// close, they hold no rows in memory, however far the search came.
+TEST(HeldRows, MemoryThatRunsOutWhileABlockIsTakenLeavesNothingHeld) {
+  testsupport::TempDir dir;
+  base::FixedClock clock{kChristmas};
+  tables::TableStore store(dir.path(), clock);
+  makeOpenTable(store, 1000);  // 16 blocks
+  for (std::size_t allowed = 0;; ++allowed) {
+    SCOPED_TRACE(std::to_string(allowed) + " allocations allowed");
+    store.CLOSEALLTABLES();
+    store.USETABLE("big");
+    bool ranOut = false;
+    testsupport::failAllocations(allowed);
+    try {
+      store.LOCATEROW([](const tables::RowView& r) { return r.deleted(); });
+    } catch (const std::bad_alloc&) {
+      ranOut = true;
+    }
+    testsupport::liftMemoryLimit();
+    store.CLOSEALLTABLES();
+    ASSERT_EQ(store.rowBytesInMemory(), 0u);
+    if (!ranOut) break;
+  }
+}
+
+// Closing the tables takes no memory: the failure path closes them also where memory has run out.
+TEST(HeldRows, ClosingTheTablesGivesTheirRowsBackWithoutTakingMemory) {
+  testsupport::TempDir dir;
+  base::FixedClock clock{kChristmas};
+  tables::TableStore store(dir.path(), clock);
+  makeOpenTable(store, 300, "a");
+  makeOpenTable(store, 300, "b");
+  store.USETABLE("a");
+  searchAll(store);
+  store.USETABLE("b");  // a is kept out of the slot with its rows
+  searchAll(store);
+  ASSERT_GT(store.rowBytesInMemory(), 0u);
+  const std::size_t before = testsupport::allocationsSoFar();
+  store.CLOSEALLTABLES();
+  EXPECT_EQ(testsupport::allocationsSoFar() - before, 0u);
+  EXPECT_EQ(store.rowBytesInMemory(), 0u);
 }
 
 // Tables that another program writes over the one in the slot, in place, between two

@@ -204,4 +204,63 @@ TEST_F(LinkTest, AWriteThroughANamePlantedOnAnotherTableIsRefusedBeforeAByteLand
   }
 }
 
+// A table kept in the slot from one procedure to the next is looked at again as the next one
+// begins, as a fresh open looks at it: a second name that another program gave it meanwhile (a
+// hard-link backup) is never written through, a change left from the procedure before included;
+// once it has no other name it is written as ever; one opened through a symbolic link stays
+// read-only.
+TEST_F(LinkTest, ATableKeptInTheSlotIsWrittenOnlyWhileItIsAFileOfItsOwn) {
+  enum class Before { Nothing, Backup, SymbolicLink };
+  enum class Between { Nothing, MakeBackup, RemoveBackup };
+  struct Case {
+    const char* name;
+    Before before;    // what stands under the name as the table is opened
+    Between between;  // what another program does between the two procedures
+    bool pending;     // a change of the first procedure not yet written
+    int reason;       // why writes are refused in the second; 0: they land
+  } cases[] = {
+      {"backup made", Before::Nothing, Between::MakeBackup, false, EMLINK},
+      {"backup made, a change pending", Before::Nothing, Between::MakeBackup, true, EMLINK},
+      {"backup removed", Before::Backup, Between::RemoveBackup, false, 0},
+      {"symbolic link", Before::SymbolicLink, Between::Nothing, false, ELOOP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir here;
+    tables::TableStore s{here.path(), clock};
+    s.MAKETABLE("temp4", {{"symptoms", 'C', 10}});
+    s.USETABLE("temp4");
+    s.APPENDROW();
+    s.WRITEFIELD("SYMPTOMS", "one");
+    s.CLOSEALLTABLES();
+    const fs::path table = here / "temp4.dbf", other = outside / "backup.dbf";
+    fs::remove(other);
+    if (c.before == Before::Backup) fs::create_hard_link(table, other);
+    if (c.before == Before::SymbolicLink) {
+      fs::rename(table, other);
+      fs::create_symlink(other, table);
+    }
+    s.USETABLE("temp4");
+    ASSERT_TRUE(s.isOpen());
+    if (c.pending) s.WRITEFIELD("SYMPTOMS", "pending");
+    if (c.between == Between::MakeBackup) fs::create_hard_link(table, other);
+    if (c.between == Between::RemoveBackup) fs::remove(other);
+    const std::string before = testsupport::readBytes(table);
+    const auto nextProcedure = [&] {
+      s.beginProcedure();
+      s.WRITEFIELD("SYMPTOMS", "two");
+      s.CLOSEALLTABLES();
+    };
+    if (c.reason == 0) {
+      nextProcedure();
+      s.USETABLE("temp4");
+      EXPECT_EQ(s.READFIELD("SYMPTOMS"), pad("two", 10));
+      continue;
+    }
+    FatalError e = failureOf(nextProcedure);
+    EXPECT_EQ(e.message(), "Error DBFCDX/1011  Write error: temp4.dbf (DOS Error " + std::to_string(c.reason) + ")");
+    EXPECT_EQ(testsupport::readBytes(other), before);
+  }
+}
+
 }  // namespace
