@@ -9,7 +9,6 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -17,7 +16,7 @@
 
 #include "tables/file_io.h"
 
-// glibc 2.36 declares these without C linkage for C++.
+// glibc 2.36 declares these without C linkage for C++; <fcntl.h>, which it includes, is in already.
 extern "C" {
 #include <sys/pidfd.h>
 }
@@ -133,7 +132,8 @@ void DesktopOpen::open(const std::filesystem::path& file) {
   keepChildStatus();
   pid_t pid = -1;
   if (spawnLauncher(launcher, file, pid) != 0) return later(false);
-  // The pidfd becomes readable when the launcher ends; without one its end cannot be learnt.
+  // The pidfd becomes readable when the launcher ends. Without one its end cannot be learnt,
+  // and it is reaped only when we are gone.
   const int pidfd = ::pidfd_open(pid, 0);
   if (pidfd < 0) return later(true);
   watch->pidfd = tables::Fd(pidfd);

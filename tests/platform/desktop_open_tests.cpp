@@ -134,7 +134,7 @@ TEST(DesktopOpen, ALauncherThatEndsAnyOtherWaySaysNothing) {
     const char* launcher;
   } cases[] = {
       {"shown", "exit 0\n"},
-      {"the viewer it waited for exited non-zero", "printf '%s' \"$1\" > \"$0.args\"\nexit 4\n"},
+      {"the viewer it waited for exited non-zero", "exit 4\n"},
       {"some other failure", "exit 1\n"},
       {"a program it runs is missing", "exit 127\n"},
       {"killed", "kill -KILL $$\n"},
