@@ -2,18 +2,24 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <QTimer>
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "tables/file_io.h"
+
+// glibc 2.36 declares these without C linkage for C++; <fcntl.h>, which it includes, is in already.
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 extern char** environ;
 
@@ -21,16 +27,26 @@ namespace platform {
 
 namespace {
 
-// What the watcher writes into the pipe: the launcher's exit status, or one of these.
-constexpr int kNotStarted = 127;
-constexpr int kKilled = -1;
+// xdg-open's status where it found no application for the document ("no method available").
+constexpr int kNoApplication = 3;
 
-// The first executable regular file of that name in the absolute directories on PATH; empty
-// when there is none. Relative entries are passed over: the working directory holds the user's
-// files, not programs.
+// The system's default search path, which execvp uses when PATH is unset.
+std::string defaultPath() {
+  const std::size_t size = ::confstr(_CS_PATH, nullptr, 0);
+  if (size == 0) return {};
+  std::string path(size, '\0');
+  if (::confstr(_CS_PATH, path.data(), size) != size) return {};
+  path.pop_back();  // the terminating null
+  return path;
+}
+
+// The first executable regular file of that name in the absolute directories on PATH, or on the
+// default path when PATH is unset; empty when there is none. Relative entries are passed over:
+// the working directory holds the user's files, not programs.
 std::filesystem::path findOnPath(const char* program) {
   const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "";
+  const std::string fallback = path ? std::string() : defaultPath();
+  std::string_view rest = path ? std::string_view(path) : std::string_view(fallback);
   while (!rest.empty()) {
     const auto colon = rest.find(':');
     const std::string_view dir = rest.substr(0, colon);
@@ -44,49 +60,56 @@ std::filesystem::path findOnPath(const char* program) {
   return {};
 }
 
-// Closes the descriptors from `from` to `to`, both included.
-void closeFrom(unsigned from, unsigned to, unsigned limit) {
-  if (from > to) return;
-  if (::close_range(from, to, 0) == 0) return;
-  for (unsigned fd = from; fd <= to && fd < limit; ++fd) ::close(static_cast<int>(fd));
+// With SIGCHLD ignored (passed on across exec by some launchers and shells) or SA_NOCLDWAIT, the
+// kernel reaps our children and their status is lost; nothing of ours relies on either.
+void keepChildStatus() {
+  struct sigaction now {};
+  if (::sigaction(SIGCHLD, nullptr, &now) != 0) return;
+  if (now.sa_handler == SIG_IGN) {
+    now.sa_handler = SIG_DFL;
+    now.sa_flags = 0;
+  } else if (now.sa_flags & SA_NOCLDWAIT) {
+    now.sa_flags &= ~SA_NOCLDWAIT;
+  } else {
+    return;
+  }
+  ::sigaction(SIGCHLD, &now, nullptr);
 }
 
-// The forked children run nothing but system calls that are safe after a fork in a program
-// with threads; everything they need is made before it.
-[[noreturn]] void watchLauncher(const char* launcher, char* const argv[], int report, unsigned limit) {
-  // The watcher is a copy of us that lives as long as the launcher, which may be as long as the
-  // viewer: it keeps none of our descriptors, so our locks and the directory's mark end with us.
-  const auto keep = static_cast<unsigned>(report);
-  if (keep > 3) closeFrom(3, keep - 1, limit);
-  closeFrom(std::max(3u, keep + 1), ~0U, limit);
-  // Our SIGCHLD handling, if any, is not the watcher's: it waits for its child itself.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  ::sigaction(SIGCHLD, &dfl, nullptr);
-  int code = kNotStarted;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execve(launcher, argv, environ);
-    ::_exit(kNotStarted);
+// Starts the launcher on the document in a session of its own, with every signal at its default
+// and none blocked (we ignore SIGXFSZ for our own writes, the viewer should not), and with only
+// the standard descriptors: our lock file and the directory's mark end with us, not with the
+// viewer. Gives the error, or 0 with the pid.
+int spawnLauncher(const std::filesystem::path& launcher, const std::filesystem::path& document, pid_t& pid) {
+  posix_spawnattr_t attr;
+  if (const int error = ::posix_spawnattr_init(&attr); error != 0) return error;
+  posix_spawn_file_actions_t actions;
+  if (const int error = ::posix_spawn_file_actions_init(&actions); error != 0) {
+    ::posix_spawnattr_destroy(&attr);
+    return error;
   }
-  if (pid > 0) {
-    int status = 0;
-    pid_t done;
-    while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (done == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : kKilled;
+  sigset_t all, none;
+  ::sigfillset(&all);
+  ::sigemptyset(&none);
+  int error = ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (error == 0) error = ::posix_spawnattr_setsigdefault(&attr, &all);
+  if (error == 0) error = ::posix_spawnattr_setsigmask(&attr, &none);
+  if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (error == 0) {
+    char name[] = "xdg-open";
+    char* const argv[] = {name, const_cast<char*>(document.c_str()), nullptr};
+    error = ::posix_spawn(&pid, launcher.c_str(), &actions, &attr, argv, environ);
   }
-  // Nobody reads it once we are gone; the write then just fails.
-  while (::write(report, &code, sizeof code) < 0 && errno == EINTR) {
-  }
-  ::_exit(0);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attr);
+  return error;
 }
 
 }  // namespace
 
 struct DesktopOpen::Watch {
   std::filesystem::path file;
-  tables::Fd pipe;  // the read end
+  tables::Fd pidfd;  // the launcher's
   std::unique_ptr<QSocketNotifier> notifier;
 };
 
@@ -100,48 +123,33 @@ void DesktopOpen::open(const std::filesystem::path& file) {
   watch->file = file;
   watches_.push_back(std::move(owned));
   // Said from the event loop, as the launcher's answer would be.
-  const auto notShown = [this, watch] { QTimer::singleShot(0, this, [this, watch] { answer(watch, false); }); };
+  const auto later = [this, watch](bool shown) {
+    QTimer::singleShot(0, this, [this, watch, shown] { answer(watch, shown); });
+  };
 
   const std::filesystem::path launcher = findOnPath("xdg-open");
-  int ends[2];
-  if (launcher.empty() || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return notShown();
-  watch->pipe = tables::Fd(ends[0]);
-  tables::Fd report(ends[1]);
-  const std::string& document = file.native();
-  const long openMax = ::sysconf(_SC_OPEN_MAX);
-  const unsigned limit = openMax > 0 ? static_cast<unsigned>(openMax) : 1024;
-  char name[] = "xdg-open";
-  char* const argv[] = {name, const_cast<char*>(document.c_str()), nullptr};
-
-  // The first child only leaves our session and forks the watcher, so it is reaped at once and
-  // the watcher, with the launcher under it, belongs to no process of ours.
-  const pid_t first = ::fork();
-  if (first == 0) {
-    ::setsid();
-    const pid_t watcher = ::fork();
-    if (watcher == 0) watchLauncher(launcher.c_str(), argv, ends[1], limit);
-    ::_exit(watcher > 0 ? 0 : 1);
-  }
-  report.reset();
-  int status = 0;
-  pid_t done = -1;
-  if (first > 0)
-    while ((done = ::waitpid(first, &status, 0)) < 0 && errno == EINTR) {
-    }
-  if (done != first || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return notShown();
-
-  watch->notifier = std::make_unique<QSocketNotifier>(watch->pipe.get(), QSocketNotifier::Read);
-  connect(watch->notifier.get(), &QSocketNotifier::activated, this, [this, watch] { read(watch); });
+  if (launcher.empty()) return later(false);
+  keepChildStatus();
+  pid_t pid = -1;
+  if (spawnLauncher(launcher, file, pid) != 0) return later(false);
+  // The pidfd becomes readable when the launcher ends. Without one its end cannot be learnt,
+  // and it is reaped only when we are gone.
+  const int pidfd = ::pidfd_open(pid, 0);
+  if (pidfd < 0) return later(true);
+  watch->pidfd = tables::Fd(pidfd);
+  watch->notifier = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
+  connect(watch->notifier.get(), &QSocketNotifier::activated, this, [this, watch] { ended(watch); });
 }
 
-void DesktopOpen::read(Watch* watch) {
-  int code = 0;
-  const ssize_t n = ::read(watch->pipe.get(), &code, sizeof code);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  // Ended by a signal, or the watcher gone without a word: whether anything
-  // showed the document is not known, so nothing is said.
-  const bool failed = n == static_cast<ssize_t>(sizeof code) && code != 0 && code != kKilled;
-  answer(watch, !failed);
+void DesktopOpen::ended(Watch* watch) {
+  siginfo_t info {};
+  const int done = ::waitid(P_PIDFD, static_cast<id_t>(watch->pidfd.get()), &info, WEXITED | WNOHANG);
+  if (done == 0 && info.si_pid == 0) return;  // not ended yet
+  if (done != 0 && errno == EINTR) return;
+  // Reaped by someone else, ended by a signal or any status but 3: whether a viewer showed the
+  // document is not known, so nothing is said.
+  const bool noApplication = done == 0 && info.si_code == CLD_EXITED && info.si_status == kNoApplication;
+  answer(watch, !noApplication);
 }
 
 void DesktopOpen::answer(Watch* watch, bool shown) {

@@ -1,10 +1,10 @@
 #pragma once
 // The desktop's open action: the document goes to xdg-open, the freedesktop.org launcher, which
-// hands it to the application the user's desktop has for its kind. The launcher is started
-// through a double fork, in a session of its own: it is no child of ours, so neither it nor the
-// viewer it starts is waited for or ends with us (not by a hang-up, nor by a signal to our
-// process group). A watcher beside it sends back its exit status through a pipe, which the event
-// loop reads once it is written.
+// hands it to the application the user's desktop has for its kind. The launcher is started with
+// posix_spawn in a session of its own, so a hang-up or a signal to our process group does not
+// reach it or the viewer it starts; it gets default signal dispositions, an empty signal mask
+// and no descriptor of ours but 0 to 2. Its end comes through a pidfd, which the event loop
+// watches; nothing waits for it.
 
 #include <QObject>
 #include <filesystem>
@@ -18,8 +18,9 @@ namespace platform {
 
 class DesktopOpen : public QObject {
  public:
-  // `shown` is false where nothing could be given the document: no launcher on PATH, one that
-  // could not be started, or one that ended with a non-zero status.
+  // `shown` is false only where no application opens the document: no launcher found, one that
+  // could not be started, or one that says it found none (xdg-open's status 3). Any other end,
+  // a kill included, is true: a viewer may have shown the document, so nothing is to be said.
   using Answer = std::function<void(const std::filesystem::path& file, bool shown)>;
   explicit DesktopOpen(Answer answer, QObject* parent = nullptr);
   ~DesktopOpen() override;
@@ -30,7 +31,7 @@ class DesktopOpen : public QObject {
 
  private:
   struct Watch;
-  void read(Watch* watch);
+  void ended(Watch* watch);
   void answer(Watch* watch, bool shown);
 
   Answer answer_;

@@ -1,5 +1,6 @@
 #include "platform/editor_window.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -150,6 +151,26 @@ QString listed(const QString& characters) {
   if (all.size() > kShown) parts << QStringLiteral("...");
   return parts.join(QLatin1Char(' '));
 }
+
+// "Caf\u0269 2023" read back for "Caf\u00C9\u00A9 2023" => "Caf\u0269 2023": the line of the text
+// read back where the two first differ, cut around that place to what a box shows.
+QString whereItDiffers(const QString& readBack, const QString& text) {
+  constexpr qsizetype kBefore = 20, kWidth = 60;
+  qsizetype at = 0;
+  while (at < readBack.size() && at < text.size() && readBack[at] == text[at]) ++at;
+  const qsizetype begin = at == 0 ? 0 : readBack.lastIndexOf(QLatin1Char('\n'), at - 1) + 1;
+  qsizetype end = readBack.indexOf(QLatin1Char('\n'), at);
+  if (end < 0) end = readBack.size();
+  qsizetype from = begin, to = end;
+  if (end - begin > kWidth) {
+    from = std::max(begin, at - kBefore);
+    to = std::min(end, from + kWidth);
+    if (from > begin && readBack[from].isLowSurrogate()) ++from;
+    if (to < end && readBack[to - 1].isHighSurrogate()) ++to;
+  }
+  return (from > begin ? QStringLiteral("...") : QString()) + readBack.mid(from, to - from) +
+         (to < end ? QStringLiteral("...") : QString());
+}
 }  // namespace
 
 EditorWindow::EditorWindow(std::filesystem::path file, QWidget* parent) : QDialog(parent), file_(std::move(file)) {
@@ -246,17 +267,32 @@ bool EditorWindow::save() {
           QMessageBox::Ok);
       return false;
     }
-    if (auto kept = editedBytes(original_, style_, shown_, text)) {
-      bytes = std::move(*kept);
-    } else {
-      // The text shown does not map back onto the bytes: only the whole text can be written.
-      if (ask(QMessageBox::Question,
-              tr("Some bytes of %1 cannot be shown here as they are, so they cannot be kept as they stand.\n"
-                 "Save writes the whole file anew from the text shown. Save it?")
-                  .arg(displayPath(file_.filename())),
-              QMessageBox::Save | QMessageBox::Cancel) != QMessageBox::Save)
+    // Where the text shown does not map back onto the bytes, only the whole text can be written.
+    std::optional<std::string> kept = editedBytes(original_, style_, shown_, text);
+    const bool anew = !kept;
+    bytes = kept ? std::move(*kept) : encodeEditorText(text, style_.crlf, style_.utf8);
+    {
+      // Read as the editor opens files, the new bytes may show other text: Latin-1 bytes that
+      // an edit made valid UTF-8, a U+FEFF at the start taken for a byte-order mark.
+      const QString readBack = decodeEditorText(bytes).text;
+      const QString name = displayPath(file_.filename());
+      const QString cannotKeep =
+          tr("Some bytes of %1 cannot be shown here as they are, so they cannot be kept as they stand.\n").arg(name);
+      QString question;
+      if (readBack == text && anew)
+        question = cannotKeep + tr("Save writes the whole file anew from the text shown. Save it?");
+      else if (readBack != text && anew)
+        question = cannotKeep +
+                   tr("Save writes the whole file anew from the text shown, but it would read back as other text "
+                      "the next time it is opened:\n%1\nSave it all the same?")
+                       .arg(whereItDiffers(readBack, text));
+      else if (readBack != text)
+        question = tr("Saved as they now stand, the bytes of %1 would read back as other text the next time it "
+                      "is opened:\n%2\nSave it all the same?")
+                       .arg(name, whereItDiffers(readBack, text));
+      if (!question.isEmpty() &&
+          ask(QMessageBox::Question, question, QMessageBox::Save | QMessageBox::Cancel) != QMessageBox::Save)
         return false;
-      bytes = encodeEditorText(text, style_.crlf, style_.utf8);
     }
   }
   // As desktop editors do: another program's version is not lost without a word.

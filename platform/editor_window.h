@@ -8,7 +8,9 @@
 // and a leading UTF-8 byte-order mark (not shown). Inside the changed stretch such a character
 // becomes the file's line end; so does a lone CR that the edit would put just before an LF.
 // Should the text shown not map back onto the bytes, the user is asked before the whole file is
-// written anew from the text.
+// written anew from the text; should the new bytes read back as other text the next time the
+// file is opened (Latin-1 bytes an edit made valid UTF-8), the user is asked before they are
+// written, and told how they would read.
 // Text the file's encoding cannot hold is not saved: the user is told which characters, and
 // the window stays open with the text. The file is replaced by the file level's one rule
 // (tables::FileReplacement); a file that may not be written is not saved, and the text stays.

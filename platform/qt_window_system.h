@@ -72,8 +72,8 @@ class QtWindowSystem : public QObject, public shell::WindowSystem {
   void editorShown(EditorWindow* editor, const QString& path);
   // The desktop was asked to open a document.
   void documentOpened(const QString& path);
-  // The desktop's own open action has its answer: whether an application was given the
-  // document (where none was, its box is up by now).
+  // The desktop's own open action has its answer: false where no application opens the
+  // document (its box is up by now), true for any other end of the launcher.
   void documentAnswered(const QString& path, bool shown);
 
  private:

@@ -1,8 +1,11 @@
 // The desktop's open action with stand-in launchers named xdg-open: the document is handed over
-// by its absolute path, a launcher that cannot show it gets a box of our own, and the viewer a
-// launcher starts lives on without us.
+// by its absolute path, only a launcher that finds no application for it gets a box of our own,
+// the launcher starts clean of what this process ignores, blocks and holds open, and the viewer
+// a launcher starts lives on without us.
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,16 +13,37 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "platform/qt_window_system.h"
 #include "tables/table_store.h"
+#include "tests/support/env_scope.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/stand_in_programs.h"
+
+// The system's default search path (confstr's _CS_PATH), while a test sets one of its own.
+namespace {
+std::string defaultPath;
+}  // namespace
+
+extern "C" size_t confstr(int name, char* buf, size_t len) noexcept {
+  if (name != _CS_PATH || defaultPath.empty())
+    return reinterpret_cast<size_t (*)(int, char*, size_t)>(::dlsym(RTLD_NEXT, "confstr"))(name, buf, len);
+  if (buf && len > 0) {
+    const std::size_t n = std::min(len - 1, defaultPath.size());
+    std::memcpy(buf, defaultPath.data(), n);
+    buf[n] = '\0';
+  }
+  return defaultPath.size() + 1;
+}
 
 namespace {
 
@@ -52,9 +76,11 @@ TEST(DesktopOpen, NoApplicationToShowTheDocumentGetsABoxOfItsOwn) {
     const char* what;
     StandInPrograms::Path path;
     const char* launcher;  // null: none on PATH at all
+    bool starts = true;    // false: the launcher's file, as it stands, cannot be run
   } cases[] = {
       {"launcher finds no application", StandInPrograms::Path::First, "printf '%s' \"$*\" > \"$0.args\"\nexit 3\n"},
       {"no launcher", StandInPrograms::Path::Only, nullptr},
+      {"launcher cannot be started", StandInPrograms::Path::Only, "#!/no/such/interpreter\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -62,7 +88,11 @@ TEST(DesktopOpen, NoApplicationToShowTheDocumentGetsABoxOfItsOwn) {
     testsupport::writeBytes(work / "highkey.pdf", "%PDF-1.4\n");
     StandInPrograms programs(c.path);
     std::filesystem::path launcher;
-    if (c.launcher) launcher = programs.add("xdg-open", c.launcher);
+    if (c.launcher && c.starts) launcher = programs.add("xdg-open", c.launcher);
+    if (c.launcher && !c.starts) {
+      testsupport::writeBytes(programs.dir() / "xdg-open", c.launcher);
+      ::chmod((programs.dir() / "xdg-open").c_str(), 0755);
+    }
     auto windows = desktopWindows();
     std::vector<Box> boxes;
     dismissBoxes(*windows, boxes);
@@ -76,10 +106,158 @@ TEST(DesktopOpen, NoApplicationToShowTheDocumentGetsABoxOfItsOwn) {
     EXPECT_EQ(boxes[0].title, "");
     EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
     EXPECT_FALSE(boxes[0].modal) << "the desktop's box holds none of our windows";
-    if (c.launcher) {
+    if (!launcher.empty()) {
       EXPECT_EQ(testsupport::readBytes(launcher.string() + ".args"), (work / "highkey.pdf").string());
     }
   }
+}
+
+// Opens the document with the desktop's own action and gives its answer once it has come, with
+// any box it brings up by then.
+bool openAndAnswer(platform::QtWindowSystem& windows, const std::filesystem::path& file) {
+  QSignalSpy answered(&windows, &platform::QtWindowSystem::documentAnswered);
+  windows.openDocument(file);
+  if (!answered.wait(kBound)) {
+    ADD_FAILURE() << "no answer";
+    return false;
+  }
+  QCoreApplication::processEvents();
+  return answered[0][1].toBool();
+}
+
+// xdg-open's generic path (no desktop found, as under openbox) runs the viewer in the foreground
+// and exits 4 when the viewer exits non-zero, after the user has read the document: only
+// status 3 says that nothing could show it.
+TEST(DesktopOpen, ALauncherThatEndsAnyOtherWaySaysNothing) {
+  const struct {
+    const char* what;
+    const char* launcher;
+  } cases[] = {
+      {"shown", "exit 0\n"},
+      {"the viewer it waited for exited non-zero", "exit 4\n"},
+      {"some other failure", "exit 1\n"},
+      {"a program it runs is missing", "exit 127\n"},
+      {"killed", "kill -KILL $$\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir work;
+    testsupport::writeBytes(work / "highkey.pdf", "%PDF-1.4\n");
+    StandInPrograms programs;
+    programs.add("xdg-open", c.launcher);
+    auto windows = desktopWindows();
+    std::vector<Box> boxes;
+    dismissBoxes(*windows, boxes);
+    EXPECT_TRUE(openAndAnswer(*windows, work / "highkey.pdf"));
+    EXPECT_TRUE(boxes.empty());
+  }
+}
+
+// A signal's disposition set for a scope, and put back as it was afterwards.
+class SignalScope {
+ public:
+  SignalScope(int signal, void (*handler)(int)) : signal_(signal) {
+    struct sigaction set {};
+    set.sa_handler = handler;
+    ::sigaction(signal, &set, &old_);
+  }
+  ~SignalScope() { ::sigaction(signal_, &old_, nullptr); }
+  SignalScope(const SignalScope&) = delete;
+  SignalScope& operator=(const SignalScope&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction old_ {};
+};
+
+// Some launchers and shells start us with SIGCHLD ignored, so the kernel reaps our children:
+// the launcher's status is had all the same.
+TEST(DesktopOpen, StartedWithSIGCHLDIgnoredTheLaunchersStatusIsStillHad) {
+  const struct {
+    const char* launcher;
+    bool shown;
+  } cases[] = {{"exit 0\n", true}, {"exit 3\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.launcher);
+    testsupport::TempDir work;
+    testsupport::writeBytes(work / "highkey.pdf", "%PDF-1.4\n");
+    StandInPrograms programs;
+    programs.add("xdg-open", c.launcher);
+    auto windows = desktopWindows();
+    std::vector<Box> boxes;
+    dismissBoxes(*windows, boxes);
+    SignalScope ignored(SIGCHLD, SIG_IGN);
+    EXPECT_EQ(openAndAnswer(*windows, work / "highkey.pdf"), c.shown);
+    EXPECT_EQ(boxes.size(), c.shown ? 0u : 1u);
+  }
+}
+
+// The signals in a mask line of /proc/PID/status ("SigIgn: 0000000000001000" => {13}), less the
+// C library's own (32 and 33), which its posix_spawn leaves ignored and no program may set.
+std::vector<int> signalsOf(const std::string& status, const std::string& key) {
+  const auto at = status.find(key + " ");
+  if (at == std::string::npos) return {-1};
+  const unsigned long long mask = std::stoull(status.substr(at + key.size() + 1), nullptr, 16);
+  std::vector<int> signals;
+  for (int s = 1; s <= 64; ++s)
+    if ((mask >> (s - 1) & 1) && (s < __SIGRTMIN || s >= SIGRTMIN)) signals.push_back(s);
+  return signals;
+}
+
+// We ignore SIGXFSZ for our own writes, and may block signals or hold descriptors open without
+// close-on-exec: the launcher, and the viewer after it, get none of that.
+TEST(DesktopOpen, TheLauncherStartsWithDefaultSignalsNoneBlockedAndOnlyTheStandardDescriptors) {
+  testsupport::TempDir work;
+  testsupport::writeBytes(work / "highkey.pdf", "%PDF-1.4\n");
+  StandInPrograms programs;
+  // Shell builtins only, so that the shell waits for no child while its status is read; its own
+  // descriptors (the script, saved copies) are 10 and up.
+  const std::filesystem::path launcher = programs.add(
+      "xdg-open",
+      "while read -r key value; do case $key in SigBlk:|SigIgn:) echo \"$key $value\";; esac; done"
+      " < /proc/$$/status > \"$0.signals\"\n"
+      "ls -l /proc/$$/fd > \"$0.fds\"\n");
+  auto windows = desktopWindows();
+  SignalScope xfsz(SIGXFSZ, SIG_IGN);
+  SignalScope pipe(SIGPIPE, SIG_IGN);
+  sigset_t usr1, old;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr1, &old), 0);
+  const int held = ::open((work / "ours.lock").c_str(), O_RDWR | O_CREAT, 0600);  // no O_CLOEXEC
+  ASSERT_GE(held, 0);
+
+  const bool shown = openAndAnswer(*windows, work / "highkey.pdf");
+  ::close(held);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  EXPECT_TRUE(shown);
+  const std::string signals = testsupport::readBytes(launcher.string() + ".signals");
+  EXPECT_EQ(signalsOf(signals, "SigBlk:"), std::vector<int>{}) << signals;
+  EXPECT_EQ(signalsOf(signals, "SigIgn:"), std::vector<int>{}) << signals;
+  const std::string fds = testsupport::readBytes(launcher.string() + ".fds");
+  EXPECT_EQ(fds.find("ours.lock"), std::string::npos) << fds;
+  for (int fd = 3; fd < 10; ++fd) EXPECT_EQ(fds.find(" " + std::to_string(fd) + " -> "), std::string::npos) << fds;
+}
+
+// As execvp does, an unset PATH means the system's default path; here a test's own, so that the
+// stand-in is what is found there.
+TEST(DesktopOpen, WithPATHUnsetTheLauncherIsLookedForOnTheSystemsDefaultPath) {
+  testsupport::TempDir work;
+  testsupport::writeBytes(work / "highkey.pdf", "%PDF-1.4\n");
+  StandInPrograms programs(StandInPrograms::Path::Only);
+  const std::filesystem::path launcher = programs.add("xdg-open", "printf '%s' \"$1\" > \"$0.args\"\n");
+  auto windows = desktopWindows();
+  std::vector<Box> boxes;
+  dismissBoxes(*windows, boxes);
+  struct DefaultPath {
+    explicit DefaultPath(const std::string& path) { defaultPath = path; }
+    ~DefaultPath() { defaultPath.clear(); }
+  } systemPath("relative/bin:/no/such/dir:" + programs.dir().string());
+  testsupport::EnvScope unset("PATH");
+
+  EXPECT_TRUE(openAndAnswer(*windows, work / "highkey.pdf"));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(testsupport::readBytes(launcher.string() + ".args"), (work / "highkey.pdf").string());
 }
 
 // Where the stand-in viewer waits: it opens the fifo before it says it is there, and the test

@@ -558,8 +558,60 @@ TEST(EditorWindow, ALoneCRAndAnLFBroughtTogetherStayTwoLineBreaks) {
   }
 }
 
-// A U+FEFF typed at the very start is saved, but reads back as a byte-order mark, which the
-// editor does not show: the next save cannot keep the bytes and writes the text anew.
+// Deleting the space of a Latin-1 "Caf\xC9 \xA9" makes the bytes C9 A9, valid UTF-8 for U+0269:
+// the file would open as other text. The user is told how it would read and asked; Cancel writes
+// nothing and keeps the text, Save writes the bytes as they stand.
+TEST(EditorWindow, BytesThatWouldReadBackAsOtherTextAreWrittenOnlyWhenTheUserSaysSo) {
+  testsupport::qtApp();
+  const std::string x(40, 'x'), y(40, 'y');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string saved;    // with the space deleted
+    const char* readBack;  // the line as it would read, as the box shows it
+  } cases[] = {
+      {"one short line", "Caf\xC9 \xA9 2023", "Caf\xC9\xA9 2023", "Caf\u0269 2023"},
+      {"a long line among others", "one\r\n" + x + "Caf\xC9 \xA9" + y + "\r\nthree",
+       "one\r\n" + x + "Caf\xC9\xA9" + y + "\r\nthree",
+       "...xxxxxxxxxxxxxxxxxCaf\u0269yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const fs::path file = dir / "templist.txt";
+    writeBytes(file, c.bytes);
+    EditorWindow editor(file);
+    editor.show();
+    const QString shown = QString::fromLatin1(c.bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ASSERT_EQ(editor.editor()->toPlainText(), shown);
+    QTextCursor cursor = editor.editor()->textCursor();
+    cursor.setPosition(static_cast<int>(shown.indexOf(QString::fromLatin1("\xC9 ")) + 1));
+    cursor.deleteChar();
+    const QString edited = editor.editor()->toPlainText();
+    {
+      Boxes no(editor, QMessageBox::Cancel);
+      EXPECT_FALSE(editor.save());
+      ASSERT_EQ(no.texts.size(), 1u);
+      EXPECT_EQ(no.icons[0], QMessageBox::Question);
+      EXPECT_EQ(no.texts[0], QString::fromUtf8("Saved as they now stand, the bytes of templist.txt would read back as "
+                                               "other text the next time it is opened:\n") +
+                                 QString::fromUtf8(c.readBack) + QStringLiteral("\nSave it all the same?"));
+      EXPECT_EQ(readBytes(file), c.bytes);
+      EXPECT_EQ(editor.editor()->toPlainText(), edited);
+      EXPECT_TRUE(editor.editor()->document()->isModified());
+      QObject::disconnect(&editor, &EditorWindow::boxShown, nullptr, nullptr);
+    }
+    Boxes yes(editor, QMessageBox::Save);
+    editor.saveButton()->click();
+    EXPECT_EQ(yes.texts.size(), 1u);
+    EXPECT_EQ(readBytes(file), c.saved);
+    EXPECT_FALSE(editor.editor()->document()->isModified());
+  }
+}
+
+// A U+FEFF typed at the very start is saved when the user says so, though it reads back as a
+// byte-order mark, which the editor does not show: the next save cannot keep the bytes, and one
+// question says both that the whole file is written anew and that it would read back otherwise.
 TEST(EditorWindow, WhereBytesCannotBeKeptTheFileIsWrittenAnewOnlyWhenTheUserSaysSo) {
   testsupport::qtApp();
   testsupport::TempDir dir;
@@ -569,9 +621,11 @@ TEST(EditorWindow, WhereBytesCannotBeKeptTheFileIsWrittenAnewOnlyWhenTheUserSays
   editor.show();
   insertAtStart(editor, QString(QChar(0xFEFF)));
   {
-    Boxes none(editor, QMessageBox::Cancel);
-    editor.saveButton()->click();
-    EXPECT_TRUE(none.texts.empty());
+    Boxes yes(editor, QMessageBox::Save);
+    EXPECT_TRUE(editor.save());
+    ASSERT_EQ(yes.texts.size(), 1u);
+    EXPECT_EQ(yes.texts[0], QStringLiteral("Saved as they now stand, the bytes of Clawsect.prn would read back as "
+                                           "other text the next time it is opened:\nabc\nSave it all the same?"));
     QObject::disconnect(&editor, &EditorWindow::boxShown, nullptr, nullptr);
   }
   const std::string saved = "\xEF\xBB\xBF" "abc\r\n";
@@ -584,16 +638,31 @@ TEST(EditorWindow, WhereBytesCannotBeKeptTheFileIsWrittenAnewOnlyWhenTheUserSays
     ASSERT_EQ(no.texts.size(), 1u);
     EXPECT_EQ(no.icons[0], QMessageBox::Question);
     EXPECT_EQ(no.texts[0], QStringLiteral("Some bytes of Clawsect.prn cannot be shown here as they are, so they cannot "
-                                          "be kept as they stand.\nSave writes the whole file anew from the text shown. "
-                                          "Save it?"));
+                                          "be kept as they stand.\nSave writes the whole file anew from the text shown, "
+                                          "but it would read back as other text the next time it is opened:\nabc\n"
+                                          "Save it all the same?"));
     EXPECT_EQ(readBytes(file), saved);
     EXPECT_TRUE(editor.editor()->document()->isModified());
     QObject::disconnect(&editor, &EditorWindow::boxShown, nullptr, nullptr);
   }
+  {
+    Boxes yes(editor, QMessageBox::Save);
+    EXPECT_TRUE(editor.save());
+    EXPECT_EQ(yes.texts.size(), 1u);
+    EXPECT_EQ(readBytes(file), saved + "Z");
+    QObject::disconnect(&editor, &EditorWindow::boxShown, nullptr, nullptr);
+  }
+  // Without the U+FEFF the new bytes read back as the text: only the first question is left.
+  QTextCursor cursor = editor.editor()->textCursor();
+  cursor.movePosition(QTextCursor::Start);
+  cursor.deleteChar();
   Boxes yes(editor, QMessageBox::Save);
   EXPECT_TRUE(editor.save());
-  EXPECT_EQ(yes.texts.size(), 1u);
-  EXPECT_EQ(readBytes(file), saved + "Z");
+  ASSERT_EQ(yes.texts.size(), 1u);
+  EXPECT_EQ(yes.texts[0], QStringLiteral("Some bytes of Clawsect.prn cannot be shown here as they are, so they cannot "
+                                         "be kept as they stand.\nSave writes the whole file anew from the text shown. "
+                                         "Save it?"));
+  EXPECT_EQ(readBytes(file), "abc\r\nZ");
 }
 
 TEST(EditorWindow, SavingOverASymbolicLinkReplacesTheLinkNotWhatItPointsTo) {

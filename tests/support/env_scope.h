@@ -1,5 +1,5 @@
 #pragma once
-// An environment variable set for the length of a scope, and put back as it was (or unset)
+// An environment variable set (or unset) for the length of a scope, and put back as it was
 // afterwards.
 
 #include <cstdlib>
@@ -13,6 +13,11 @@ class EnvScope {
   EnvScope(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     ::setenv(name, value.c_str(), 1);
+  }
+  // Unset for the scope.
+  explicit EnvScope(const char* name) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::unsetenv(name);
   }
   ~EnvScope() {
     if (old_)

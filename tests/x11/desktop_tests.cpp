@@ -1,6 +1,10 @@
 // The real windows under a real window manager: the frames it draws around them, where it
 // puts them after each hide and show, and how it stacks the message boxes against the console.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -273,11 +277,22 @@ TEST_F(Desktop, MessageBoxesStayAboveTheConsoleWithNothingInTheirTitleBar) {
 }
 
 // The box the desktop's open action shows where nothing can show the document belongs to none of
-// our windows, yet stays above them as our own boxes do.
+// our windows, yet stays above them as our own boxes do. The launcher ends only once the main
+// window is back in its frame: the box is to stand over it, not to come while the window manager
+// is still taking it back.
 TEST_F(Desktop, TheDesktopsBoxStaysAboveTheConsoleAndTheMainWindowWithNothingInItsTitleBar) {
   testsupport::writeBytes(w.dir / "highkey.pdf", "%PDF-1.4\n");
   testsupport::StandInPrograms programs;
-  programs.add("xdg-open", "exit 3\n");
+  // Held open for reading and writing, so the launcher's open does not block; closed, it lets
+  // the launcher go whatever way the test ends.
+  const std::filesystem::path go = programs.dir() / "go";
+  ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+  struct Latch {
+    int fd;
+    ~Latch() { ::close(fd); }
+  } latch{::open(go.c_str(), O_RDWR | O_CLOEXEC)};
+  ASSERT_GE(latch.fd, 0);
+  programs.add("xdg-open", "read line < '" + go.string() + "'\nexit 3\n");
   w.windows.setDocumentOpener({});
   QWidget* mainWindow = nullptr;
   bool checked = false;
@@ -289,6 +304,8 @@ TEST_F(Desktop, TheDesktopsBoxStaysAboveTheConsoleAndTheMainWindowWithNothingInI
   w.onOpen(kMainWindow, [&](QWidget& main) {
     mainWindow = &main;
     click(main, "B1");
+    expectFrame(main, kMainFrame, "after Highlights");
+    EXPECT_EQ(::write(latch.fd, "\n", 1), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return checked; }, 20000));
     click(main, "B5");
   });
