@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "tables/file_io.h"
+#include "base/fd.h"
 
 // glibc 2.36 declares these without C linkage for C++; <fcntl.h>, which it includes, is in already.
 extern "C" {
@@ -109,7 +109,7 @@ int spawnLauncher(const std::filesystem::path& launcher, const std::filesystem::
 
 struct DesktopOpen::Watch {
   std::filesystem::path file;
-  tables::Fd pidfd;  // the launcher's
+  base::Fd pidfd;  // the launcher's
   std::unique_ptr<QSocketNotifier> notifier;
 };
 
@@ -136,7 +136,7 @@ void DesktopOpen::open(const std::filesystem::path& file) {
   // and it is reaped only when we are gone.
   const int pidfd = ::pidfd_open(pid, 0);
   if (pidfd < 0) return later(true);
-  watch->pidfd = tables::Fd(pidfd);
+  watch->pidfd = base::Fd(pidfd);
   watch->notifier = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
   connect(watch->notifier.get(), &QSocketNotifier::activated, this, [this, watch] { ended(watch); });
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/qt_text.h"
+#include "base/fd.h"
 #include "tables/file_io.h"
 
 namespace platform {
@@ -16,7 +17,7 @@ bool readLocalFile(const std::filesystem::path& file, std::string& bytes) { retu
 
 int loadLocalFile(const std::filesystem::path& file, std::string& bytes, struct stat* loaded) {
   // Non-blocking open, so a pipe or device under the name cannot hold the program.
-  tables::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  base::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd) return tables::osErr();
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return tables::osErr();

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "base/fd.h"
 #include "tables/file_io.h"
 
 namespace shell {
@@ -65,11 +66,11 @@ Log removed(int dir, const char* name) {
 // nothing is written through it and the failure path never waits on it. Refused: something
 // stands there that may not be written or removed, and that is the log (never a second one
 // beside it).
-Log openLog(int dir, const char* name, tables::Fd& fd, off_t& size) {
+Log openLog(int dir, const char* name, base::Fd& fd, off_t& size) {
   struct stat st;
   if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? Log::Absent : Log::Refused;
   if (!S_ISDIR(st.st_mode) && !tables::isRegularFileWithOneName(st)) return removed(dir, name);
-  fd = tables::Fd(::openat(dir, name, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  fd = base::Fd(::openat(dir, name, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (!fd) {
     if (errno == ENOENT) return Log::Absent;
     // Planted since it was looked at: a link, or a FIFO that nobody reads.
@@ -113,12 +114,12 @@ void appendErrorLog(const std::filesystem::path& workdir, const base::FatalError
   // log is left as it was; once the entry is made, nothing more is needed to write it.
   const std::string item = entry(e, state, now);
   const std::string headed = header() + item;
-  const tables::Fd dir(::open(workdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const base::Fd dir(::open(workdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return;
   // The log under its own spelling first, which needs no listing (a directory of mode 0300 has
   // none); another spelling only where that is absent. A log another run made meanwhile is
   // appended to, as one found at once: a few rounds at most.
-  tables::Fd fd;
+  base::Fd fd;
   bool made = false;
   off_t before = 0;  // the size of an existing log
   for (int round = 0; round < 4 && !fd; ++round) {
@@ -128,7 +129,7 @@ void appendErrorLog(const std::filesystem::path& workdir, const base::FatalError
     if (found == Log::Refused) return;
     if (found == Log::Open) break;
     // O_EXCL: only a file we made ourselves gets the header.
-    fd = tables::Fd(::openat(dir.get(), kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    fd = base::Fd(::openat(dir.get(), kErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd)
       made = true;
     else if (errno != EEXIST)

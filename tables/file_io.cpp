@@ -27,27 +27,6 @@ namespace tables {
 
 // --- descriptors, reads and writes
 
-Fd::Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-
-Fd& Fd::operator=(Fd&& o) noexcept {
-  if (this != &o) {
-    reset();
-    fd_ = std::exchange(o.fd_, -1);
-  }
-  return *this;
-}
-
-void Fd::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-bool Fd::close() {
-  if (fd_ < 0) return true;
-  // Linux frees the descriptor even when close reports an error; it must not be closed again.
-  return ::close(std::exchange(fd_, -1)) == 0;
-}
-
 int osErr() { return errno != 0 ? errno : EIO; }
 
 ssize_t preadFull(int fd, char* buf, std::size_t n, std::uint64_t off) {
@@ -165,8 +144,8 @@ struct ProcFdPath {
 
 // A temporary file with no name in `dir` (O_TMPFILE), of `mode` less the umask. Where the file
 // system has none, or this process could not give it a name later, errno is EOPNOTSUPP.
-Fd createUnnamed(const std::filesystem::path& dir, mode_t mode) {
-  Fd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+base::Fd createUnnamed(const std::filesystem::path& dir, mode_t mode) {
+  base::Fd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
   if (!fd) {
     // Kernels that do not know the flag take it for O_DIRECTORY and answer EISDIR.
     if (errno == EISDIR || errno == EINVAL) errno = EOPNOTSUPP;
@@ -178,17 +157,26 @@ Fd createUnnamed(const std::filesystem::path& dir, mode_t mode) {
   if (::fstat(fd.get(), &own) != 0 || ::stat(ProcFdPath(fd.get()).path, &linked) != 0 || own.st_dev != linked.st_dev ||
       own.st_ino != linked.st_ino) {
     errno = EOPNOTSUPP;
-    return Fd();
+    return base::Fd();
   }
   return fd;
 }
+
+}  // namespace
+
+bool linkUnnamed(int fd, const std::filesystem::path& p) {
+  if (::linkat(fd, "", AT_FDCWD, p.c_str(), AT_EMPTY_PATH) == 0) return true;
+  // AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH; the /proc/self/fd link needs none.
+  return errno != EEXIST && ::linkat(AT_FDCWD, ProcFdPath(fd).path, AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+namespace {
 
 // Gives the unnamed temporary file a name of its own in target's directory: false with errno set.
 bool nameUnnamed(int fd, const std::filesystem::path& target, std::filesystem::path& named) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path p = temporaryName(target);
-    if (::linkat(fd, "", AT_FDCWD, p.c_str(), AT_EMPTY_PATH) == 0 ||
-        (errno != EEXIST && ::linkat(AT_FDCWD, ProcFdPath(fd).path, AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+    if (linkUnnamed(fd, p)) {
       named = std::move(p);
       return true;
     }
@@ -229,19 +217,19 @@ int carryRights(int old, const struct stat& st, int to) {
 
 }  // namespace
 
-Fd createTemporary(const std::filesystem::path& target, std::filesystem::path& made, mode_t mode) {
+base::Fd createTemporary(const std::filesystem::path& target, std::filesystem::path& made, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path p = temporaryName(target);
     // O_EXCL never opens what stands under the name, a link included.
-    Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    base::Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd) {
       made = std::move(p);
       return fd;
     }
-    if (errno != EEXIST) return Fd();
+    if (errno != EEXIST) return base::Fd();
   }
   errno = EEXIST;
-  return Fd();
+  return base::Fd();
 }
 
 namespace {
@@ -274,7 +262,7 @@ int replacingRefused(const std::filesystem::path& dir, const struct stat* old) {
     if ((sx.stx_attributes & kNoRemoving) != 0) return EPERM;
   } else {
     // A file system that does not report them through statx: ask the directory itself.
-    Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    base::Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
     int flags = 0;
     if (d && ::ioctl(d.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0)
       return EPERM;
@@ -295,7 +283,7 @@ int replacingRefused(const std::filesystem::path& dir, const struct stat* old) {
 // process may not open (write and search rights only) cannot be synced; neither can one on a
 // file system that has nothing to sync.
 bool syncDirectory(const std::filesystem::path& dir) {
-  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  base::Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
   if (!d) return true;
   if (::fsync(d.get()) == 0 || errno == EINVAL || errno == EROFS) return true;
   return false;
@@ -311,10 +299,10 @@ int FileReplacement::begin(const std::filesystem::path& target) {
   if (!exists && errno != ENOENT) return osErr();
   // The file under the name, opened for writing: whether this process may write it at all
   // (mode, attributes, a read-only mount), and whether another program holds it.
-  Fd old;
+  base::Fd old;
   if (exists && S_ISDIR(st.st_mode)) return EISDIR;
   if (exists && S_ISREG(st.st_mode)) {
-    old = Fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    old = base::Fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!old || ::fstat(old.get(), &st) != 0) return osErr();
     if (heldElsewhere(old.get())) return EWOULDBLOCK;
   }
@@ -322,7 +310,7 @@ int FileReplacement::begin(const std::filesystem::path& target) {
   auto inPlace = [&](int refusal) -> int {
     if (!exists) {
       // Nothing to replace: a new name is all the directory must take.
-      old = Fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+      old = base::Fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
       if (!old) return osErr();
     } else if (!old || !isRegularFileWithOneName(st)) {
       return refusal;  // a link, a device or a second name is never written through
@@ -339,7 +327,7 @@ int FileReplacement::begin(const std::filesystem::path& target) {
   // meanwhile would read every byte written later. A new name takes the mode any new file gets.
   const mode_t mode = old ? 0600 : 0666;
   std::filesystem::path made;
-  Fd fd = createUnnamed(dir, mode);
+  base::Fd fd = createUnnamed(dir, mode);
   if (!fd && errno == EOPNOTSUPP) fd = createTemporary(target, made, mode);
   if (!fd) {
     const int err = osErr();
@@ -444,7 +432,7 @@ void removeLeftTemporaries(const std::filesystem::path& dir, std::span<const std
   for (const std::string& entry : found) {
     const std::filesystem::path p = dir / entry;
     // A file someone still writes is held locked by its writer: it stays.
-    Fd fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    base::Fd fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || heldElsewhere(fd.get())) continue;
     ::unlink(p.c_str());

@@ -15,29 +15,11 @@
 #include <span>
 #include <string_view>
 
+#include "base/fd.h"
+
 namespace tables {
 
 // --- descriptors, reads and writes
-
-// Closes the descriptor on every way out; closing lets go of the locks taken through it.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& o) noexcept;
-  Fd& operator=(Fd&& o) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset();
-  // Closes now and tells how it went: a failed close can mean written bytes that never landed.
-  bool close();
-
- private:
-  int fd_ = -1;
-};
 
 // A directory listing (opendir) that closes itself on every way out, a thrown one included.
 struct DirCloser {
@@ -82,7 +64,11 @@ bool replaceRatherThanWrite(const std::filesystem::path& p);
 // Creates a named temporary file in target's directory (".<name>.<16 hex digits>"), exclusively
 // and without following links, of `mode` less the umask; errno is set when it fails. The way
 // FileReplacement takes where the file system has no unnamed temporary files (O_TMPFILE).
-Fd createTemporary(const std::filesystem::path& target, std::filesystem::path& made, mode_t mode = 0600);
+base::Fd createTemporary(const std::filesystem::path& target, std::filesystem::path& made, mode_t mode = 0600);
+
+// Gives a file made with no name (O_TMPFILE) the name p, as linkat does: false with errno set,
+// EEXIST where something stands under p already.
+bool linkUnnamed(int fd, const std::filesystem::path& p);
 
 // Puts new bytes under a name by one rule for every report and the editor's save.
 //  - A file under the name that another program holds (either kind of lock), or that this process
@@ -130,7 +116,7 @@ class FileReplacement {
   int fd() const { return fd_.get(); }
 
  private:
-  Fd fd_;
+  base::Fd fd_;
   std::filesystem::path target_;
   std::filesystem::path temporary_;  // the named temporary file; empty while unnamed or in place
   bool unnamed_ = false;             // an O_TMPFILE file, named only at commit

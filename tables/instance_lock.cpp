@@ -90,21 +90,12 @@ void giveRights(int fd, const Directory& d, const struct stat& st, bool made) {
   (void)acl::setAccessAcl(fd, mine);
 }
 
-// Gives the unnamed file open as fd the name p, unless something stands there; false with errno
-// set (EEXIST: the name is taken).
-bool linkUnnamed(int fd, const std::filesystem::path& p) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno == EEXIST) return false;
-  return ::linkat(fd, "", AT_FDCWD, p.c_str(), AT_EMPTY_PATH) == 0;
-}
-
 // Makes the lock file whole before it has its name: its rights given and its lock held, so that
 // no other run ever finds it private or unlocked. nullopt where the name was taken meanwhile
 // (try again) or the file system makes no file without a name (make it under the name).
-std::optional<Mark> makeUnnamed(const std::filesystem::path& dir, const Directory& d, Fd& held, bool& taken) {
+std::optional<Mark> makeUnnamed(const std::filesystem::path& dir, const Directory& d, base::Fd& held, bool& taken) {
   taken = false;
-  Fd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  base::Fd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   struct stat st;
   if (!fd || ::fstat(fd.get(), &st) != 0) return std::nullopt;
   giveRights(fd.get(), d, st, true);
@@ -120,12 +111,12 @@ std::optional<Mark> makeUnnamed(const std::filesystem::path& dir, const Director
 // Takes the lock file, making it where there is none, by the protocol of git's and maildir's lock
 // files: what stands under the name is locked as it is, whatever its number of names, and is
 // removed only once its lock is held and the name is seen to hold it still.
-Mark lockTheLockFile(const std::filesystem::path& dir, const Directory& d, Fd& held) {
+Mark lockTheLockFile(const std::filesystem::path& dir, const Directory& d, base::Fd& held) {
   const std::filesystem::path p = dir / kLockFile;
   for (int attempt = 0; attempt < 16; ++attempt) {
     bool made = false;
     // Read-only is all flock needs; O_NONBLOCK: a FIFO under the name must not hang the start.
-    Fd fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    base::Fd fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
       struct stat st;
       // A link, a socket, or another user's file this one may not open: whether a run holds it
@@ -136,7 +127,7 @@ Mark lockTheLockFile(const std::filesystem::path& dir, const Directory& d, Fd& h
       bool taken = false;
       if (const std::optional<Mark> m = makeUnnamed(dir, d, held, taken)) return *m;
       if (taken) continue;
-      fd = Fd(::open(p.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      fd = base::Fd(::open(p.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (!fd) {
         if (errno == EEXIST) continue;
         return Mark::Unavailable;
@@ -180,7 +171,7 @@ Mark InstanceLock::take() {
   // and runs that reach it by another path, through a bind mount or from another network
   // namespace meet it too. CLOEXEC: a program started from a window (the document viewer) must
   // not take the mark along.
-  Fd dir(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  base::Fd dir(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir && errno != EACCES) return Mark::Unavailable;
   if (dir) {
     const Mark m = flockOrWhy(dir.get());
@@ -190,11 +181,12 @@ Mark InstanceLock::take() {
   // well, which a run that can open the directory takes too, so that the two meet. Which runs
   // those are is read from the mode and the ACL as they stand now.
   Directory d{st.st_uid, st.st_gid, st.st_mode, dir ? acl::accessAclOf(dir.get()) : acl::accessAclOf(dir_)};
-  Fd file;
+  base::Fd file;
   if (!dir || someRunMayNotOpen(d)) {
     const Mark m = lockTheLockFile(dir_, d, file);
     if (m != Mark::Held) return m;
   }
+  if (file) filePath_ = dir_ / kLockFile;  // made now: the end of the run must not need memory
   dirLock_ = std::move(dir);
   file_ = std::move(file);
   return Mark::Held;
@@ -204,10 +196,9 @@ InstanceLock::~InstanceLock() {
   if (!file_) return;
   // Removed while it is still held: a run that opened it meanwhile finds, once it has the lock,
   // that the name is gone, and makes a new one.
-  const std::filesystem::path p = dir_ / kLockFile;
   struct stat mine, now;
-  if (::fstat(file_.get(), &mine) == 0 && ::lstat(p.c_str(), &now) == 0 && sameFile(mine, now))
-    ::unlink(p.c_str());
+  if (::fstat(file_.get(), &mine) == 0 && ::lstat(filePath_.c_str(), &now) == 0 && sameFile(mine, now))
+    ::unlink(filePath_.c_str());
   file_.reset();
 }
 

@@ -31,8 +31,9 @@ class InstanceLock {
 
  private:
   std::filesystem::path dir_;
-  Fd dirLock_;  // the directory, flocked where this run can open it
-  Fd file_;     // kLockFile, flocked as well where some run cannot open the directory
+  base::Fd dirLock_;  // the directory, flocked where this run can open it
+  base::Fd file_;     // kLockFile, flocked as well where some run cannot open the directory
+  std::filesystem::path filePath_;  // its path, while it is held
 };
 
 }  // namespace detail

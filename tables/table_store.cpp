@@ -29,7 +29,7 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 // --- the open table -----------------------------------------------------------------------------
 
 struct OpenTable {
-  Fd fd;
+  base::Fd fd;
   std::string file;  // the name as found in the working directory, for failure messages
   Layout layout;
   std::int64_t rows = 0;
@@ -91,7 +91,7 @@ struct OpenTable {
   }
 
   // On closing: the changed row and, after appends, the header and the end mark; the last
-  // appended row and the end mark go in one write.
+  // appended row and the end mark go in one write, in the room rowBuf keeps for it.
   void close(const base::DateTime& now) {
     if (appended && dirty && cur == rows) {
       rowBuf.push_back(kEndMark);
@@ -197,7 +197,7 @@ struct OpenTable {
 
 // A file opened on the private handle, shared and read-only.
 struct SourceTable {
-  Fd fd;
+  base::Fd fd;
   std::string file;
   Layout layout;
   std::int64_t rows = 0;
@@ -281,7 +281,7 @@ struct TableStore::Impl {
                 const std::function<void(int fd, std::uint64_t at)>& rowsWriter) {
     if (!storable(layout)) throw base::failures::createError(rel, EINVAL);
     releaseKept();
-    Fd fd = dir.create(rel);
+    base::Fd fd = dir.create(rel);
     std::string head = headerBytes(layout, clock.now(), rows);
     if (!pwriteFull(fd.get(), head.data(), head.size(), 0)) throw base::failures::writeError(rel, osErr());
     std::uint64_t end = layout.headerLen + rows * layout.rowLen;
@@ -336,6 +336,7 @@ void TableStore::USETABLE(std::string_view name) {
   if (!o) return;  // held by another process: the slot stays empty
   t->fd = std::move(o->fd);
   t->layout = readLayout(t->fd.get(), t->file, o->size, impl_->scratch);
+  t->rowBuf.reserve(t->layout.rowLen + 1);  // with the end mark's room: closing takes no memory
   t->rows = static_cast<std::int64_t>((o->size - t->layout.headerLen) / t->layout.rowLen);
   t->fileBytes = o->size;
   t->dev = o->dev;
@@ -643,6 +644,7 @@ void TableStore::beginProcedure() {
     t->owned = false;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     t->layout = readLayout(t->fd.get(), t->file, size, impl_->scratch);
+    t->rowBuf.reserve(t->layout.rowLen + 1);
     t->rows = static_cast<std::int64_t>((size - t->layout.headerLen) / t->layout.rowLen);
     t->fileBytes = size;
     if (t->cur > t->rows) {

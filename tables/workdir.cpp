@@ -92,10 +92,10 @@ Workdir::Opened Workdir::open(const std::string& rel, bool readOnly, std::string
   bool linked = false;
   auto openName = [&](const std::string& n) {
     const int flags = O_CLOEXEC | O_NONBLOCK;
-    if (readOnly) return Fd(::open(full(n).c_str(), O_RDONLY | flags));
-    Fd f(::open(full(n).c_str(), O_RDWR | O_NOFOLLOW | flags));
+    if (readOnly) return base::Fd(::open(full(n).c_str(), O_RDONLY | flags));
+    base::Fd f(::open(full(n).c_str(), O_RDWR | O_NOFOLLOW | flags));
     if (!f && errno == ELOOP && isLink(full(n))) {
-      f = Fd(::open(full(n).c_str(), O_RDONLY | flags));
+      f = base::Fd(::open(full(n).c_str(), O_RDONLY | flags));
       linked = static_cast<bool>(f);
     }
     return f;
@@ -103,13 +103,13 @@ Workdir::Opened Workdir::open(const std::string& rel, bool readOnly, std::string
   const std::string key = text::lower(rel);
   auto it = names_.find(key);
   std::string name = it != names_.end() ? it->second : rel;
-  Fd fd = openName(name);
+  base::Fd fd = openName(name);
   if (!fd && errno == ENOENT) {
     // A file under another spelling that refuses us reports its own reason, not ENOENT.
     int err = ENOENT;
     for (const auto& m : matches(rel)) {
       if (m == name) continue;
-      Fd other = openName(m);
+      base::Fd other = openName(m);
       if (!other) {
         if (errno == EISDIR) continue;
         err = errno;
@@ -144,7 +144,7 @@ bool Workdir::lock(const Opened& o, bool readOnly, const std::string& name) {
   return false;
 }
 
-Fd Workdir::create(const std::string& rel) {
+base::Fd Workdir::create(const std::string& rel) {
   for (const auto& m : matches(rel)) {
     // A link, a second name of another file (a law table's), a FIFO or a device under the name
     // is replaced, never written through: the new table is our own file, the other name keeps
@@ -155,7 +155,7 @@ Fd Workdir::create(const std::string& rel) {
     }
     struct stat st;
     if (::lstat(full(m).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    Fd old(::open(full(m).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    base::Fd old(::open(full(m).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!old) {
       if (m != rel) continue;
       break;  // the open for writing below reports it
@@ -163,7 +163,7 @@ Fd Workdir::create(const std::string& rel) {
     if (heldElsewhere(old.get())) throw base::failures::createError(m, EWOULDBLOCK);
     if (m != rel && ::unlink(full(m).c_str()) != 0) throw base::failures::createError(m, osErr());
   }
-  Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
+  base::Fd fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
   if (!fd) throw base::failures::createError(rel, osErr());
   // A second name planted since it was looked at is made anew all the same, before anything is cut.
   struct stat st;
@@ -171,7 +171,7 @@ Fd Workdir::create(const std::string& rel) {
   if (!isRegularFileWithOneName(st)) {
     fd.reset();
     if (::unlink(full(rel).c_str()) != 0) throw base::failures::createError(rel, osErr());
-    fd = Fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    fd = base::Fd(::open(full(rel).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!fd) throw base::failures::createError(rel, osErr());
   }
   Lock lk = takeLock(fd.get(), true);
@@ -187,7 +187,7 @@ bool Workdir::erase(std::string_view name) {
   if (!f) return false;
   // Unlinking ignores locks; a file someone holds is in use, and stays.
   {
-    Fd probe(::open(full(*f).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    base::Fd probe(::open(full(*f).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (probe && heldElsewhere(probe.get())) return false;
   }
   names_.erase(text::lower(std::string(name)));

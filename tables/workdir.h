@@ -53,7 +53,7 @@ class Workdir {
   std::filesystem::path resolve(const std::string& rel) const;
 
   struct Opened {
-    Fd fd;
+    base::Fd fd;
     std::uint64_t size = 0;
     dev_t dev = 0;
     ino_t ino = 0;
@@ -74,7 +74,7 @@ class Workdir {
 
   // Creates rel anew, replacing every file whose name differs from it only in letter case,
   // and returns it open and locked. A file held elsewhere cannot be replaced.
-  Fd create(const std::string& rel);
+  base::Fd create(const std::string& rel);
 
   // Erases the file name stands for unless another holder has it locked (the store lets go of
   // its own first); true when erased. name is not empty.

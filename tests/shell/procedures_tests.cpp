@@ -665,7 +665,7 @@ TEST(StartAndEnd, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProcess) {
 // temporary files: a named one.
 std::string leftTemporary(const fs::path& report) {
   fs::path made;
-  tables::Fd fd = tables::createTemporary(report, made);
+  base::Fd fd = tables::createTemporary(report, made);
   EXPECT_TRUE(fd);
   return made.filename();
 }
