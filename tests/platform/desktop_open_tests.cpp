@@ -71,6 +71,20 @@ void dismissBoxes(platform::QtWindowSystem& windows, std::vector<Box>& boxes) {
   });
 }
 
+// A working directory holding the document, stand-in programs on PATH and the window system,
+// every box it shows recorded and dismissed.
+struct DesktopRig {
+  explicit DesktopRig(StandInPrograms::Path path = StandInPrograms::Path::First) : programs(path) {
+    testsupport::writeBytes(document, "%PDF-1.4\n");
+    dismissBoxes(*windows, boxes);
+  }
+  testsupport::TempDir work;
+  const std::filesystem::path document = work / "highkey.pdf";
+  StandInPrograms programs;
+  std::unique_ptr<platform::QtWindowSystem> windows = desktopWindows();
+  std::vector<Box> boxes;
+};
+
 TEST(DesktopOpen, NoApplicationToShowTheDocumentGetsABoxOfItsOwn) {
   struct Case {
     const char* what;
@@ -84,30 +98,26 @@ TEST(DesktopOpen, NoApplicationToShowTheDocumentGetsABoxOfItsOwn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testsupport::TempDir work;
-    testsupport::writeBytes(work / "highkey.pdf", "%PDF-1.4\n");
-    StandInPrograms programs(c.path);
+    DesktopRig rig(c.path);
     std::filesystem::path launcher;
-    if (c.launcher && c.starts) launcher = programs.add("xdg-open", c.launcher);
+    if (c.launcher && c.starts) launcher = rig.programs.add("xdg-open", c.launcher);
     if (c.launcher && !c.starts) {
-      testsupport::writeBytes(programs.dir() / "xdg-open", c.launcher);
-      ::chmod((programs.dir() / "xdg-open").c_str(), 0755);
+      testsupport::writeBytes(rig.programs.dir() / "xdg-open", c.launcher);
+      ::chmod((rig.programs.dir() / "xdg-open").c_str(), 0755);
     }
-    auto windows = desktopWindows();
-    std::vector<Box> boxes;
-    dismissBoxes(*windows, boxes);
 
-    windows->openDocument(work / "highkey.pdf");
-    EXPECT_TRUE(boxes.empty()) << "the answer comes later, not from inside the call";
-    QSignalSpy answered(windows.get(), &platform::QtWindowSystem::messageShown);
+    rig.windows->openDocument(rig.document);
+    EXPECT_TRUE(rig.boxes.empty()) << "the answer comes later, not from inside the call";
+    QSignalSpy answered(rig.windows.get(), &platform::QtWindowSystem::messageShown);
     ASSERT_TRUE(answered.wait(kBound));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "No application on this computer opens PDF documents, so highkey.pdf cannot be shown.");
-    EXPECT_EQ(boxes[0].title, "");
-    EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
-    EXPECT_FALSE(boxes[0].modal) << "the desktop's box holds none of our windows";
+    ASSERT_EQ(rig.boxes.size(), 1u);
+    const Box& box = rig.boxes[0];
+    EXPECT_EQ(box.text, "No application on this computer opens PDF documents, so highkey.pdf cannot be shown.");
+    EXPECT_EQ(box.title, "");
+    EXPECT_EQ(box.icon, QMessageBox::Information);
+    EXPECT_FALSE(box.modal) << "the desktop's box holds none of our windows";
     if (!launcher.empty()) {
-      EXPECT_EQ(testsupport::readBytes(launcher.string() + ".args"), (work / "highkey.pdf").string());
+      EXPECT_EQ(testsupport::readBytes(launcher.string() + ".args"), rig.document.string());
     }
   }
 }
@@ -141,15 +151,10 @@ TEST(DesktopOpen, ALauncherThatEndsAnyOtherWaySaysNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    testsupport::TempDir work;
-    testsupport::writeBytes(work / "highkey.pdf", "%PDF-1.4\n");
-    StandInPrograms programs;
-    programs.add("xdg-open", c.launcher);
-    auto windows = desktopWindows();
-    std::vector<Box> boxes;
-    dismissBoxes(*windows, boxes);
-    EXPECT_TRUE(openAndAnswer(*windows, work / "highkey.pdf"));
-    EXPECT_TRUE(boxes.empty());
+    DesktopRig rig;
+    rig.programs.add("xdg-open", c.launcher);
+    EXPECT_TRUE(openAndAnswer(*rig.windows, rig.document));
+    EXPECT_TRUE(rig.boxes.empty());
   }
 }
 
@@ -179,16 +184,11 @@ TEST(DesktopOpen, StartedWithSIGCHLDIgnoredTheLaunchersStatusIsStillHad) {
   } cases[] = {{"exit 0\n", true}, {"exit 3\n", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.launcher);
-    testsupport::TempDir work;
-    testsupport::writeBytes(work / "highkey.pdf", "%PDF-1.4\n");
-    StandInPrograms programs;
-    programs.add("xdg-open", c.launcher);
-    auto windows = desktopWindows();
-    std::vector<Box> boxes;
-    dismissBoxes(*windows, boxes);
+    DesktopRig rig;
+    rig.programs.add("xdg-open", c.launcher);
     SignalScope ignored(SIGCHLD, SIG_IGN);
-    EXPECT_EQ(openAndAnswer(*windows, work / "highkey.pdf"), c.shown);
-    EXPECT_EQ(boxes.size(), c.shown ? 0u : 1u);
+    EXPECT_EQ(openAndAnswer(*rig.windows, rig.document), c.shown);
+    EXPECT_EQ(rig.boxes.size(), c.shown ? 0u : 1u);
   }
 }
 
@@ -242,22 +242,17 @@ TEST(DesktopOpen, TheLauncherStartsWithDefaultSignalsNoneBlockedAndOnlyTheStanda
 // As execvp does, an unset PATH means the system's default path; here a test's own, so that the
 // stand-in is what is found there.
 TEST(DesktopOpen, WithPATHUnsetTheLauncherIsLookedForOnTheSystemsDefaultPath) {
-  testsupport::TempDir work;
-  testsupport::writeBytes(work / "highkey.pdf", "%PDF-1.4\n");
-  StandInPrograms programs(StandInPrograms::Path::Only);
-  const std::filesystem::path launcher = programs.add("xdg-open", "printf '%s' \"$1\" > \"$0.args\"\n");
-  auto windows = desktopWindows();
-  std::vector<Box> boxes;
-  dismissBoxes(*windows, boxes);
+  DesktopRig rig(StandInPrograms::Path::Only);
+  const std::filesystem::path launcher = rig.programs.add("xdg-open", "printf '%s' \"$1\" > \"$0.args\"\n");
   struct DefaultPath {
     explicit DefaultPath(const std::string& path) { defaultPath = path; }
     ~DefaultPath() { defaultPath.clear(); }
-  } systemPath("relative/bin:/no/such/dir:" + programs.dir().string());
+  } systemPath("relative/bin:/no/such/dir:" + rig.programs.dir().string());
   testsupport::EnvScope unset("PATH");
 
-  EXPECT_TRUE(openAndAnswer(*windows, work / "highkey.pdf"));
-  EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(testsupport::readBytes(launcher.string() + ".args"), (work / "highkey.pdf").string());
+  EXPECT_TRUE(openAndAnswer(*rig.windows, rig.document));
+  EXPECT_TRUE(rig.boxes.empty());
+  EXPECT_EQ(testsupport::readBytes(launcher.string() + ".args"), rig.document.string());
 }
 
 // Where the stand-in viewer waits: it opens the fifo before it says it is there, and the test

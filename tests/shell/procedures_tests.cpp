@@ -142,7 +142,9 @@ void murderActs(World& w) {
   testsupport::writeLawTable(w.store, "bract3", {"302. Punishment for murder.--Whoever commits murder"});
   testsupport::writeLawTable(w.store, "dact3249", {"103. Punishment for murder.--Whoever commits murder"});
 }
-std::vector<std::string> playMurderRoad(World& w, std::function<void()> whileReading = {}) {
+
+// The user's part up to the results: the first pair, "murder" searched, and the exits after.
+void scriptPairAndSearch(World& w) {
   w.windows.onOpen("WDOCLAW", [](ScriptedWindows& s) {
     s.press("B2");
     s.press("B5");
@@ -152,6 +154,10 @@ std::vector<std::string> playMurderRoad(World& w, std::function<void()> whileRea
     s.press("B1");
     s.press("B3");
   });
+}
+
+std::vector<std::string> playMurderRoad(World& w, std::function<void()> whileReading = {}) {
+  scriptPairAndSearch(w);
   w.windows.onOpen("WDOHELPEDVIEWHD", [whileReading](ScriptedWindows& s) {
     const auto& rows = s.gridRows();
     const auto at = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("IPC-302:"); });
@@ -170,15 +176,7 @@ std::vector<std::string> playMurderRoad(World& w, std::function<void()> whileRea
 // A whole road with rows in memory: a pair, a search, the list saved, the entries of both acts
 // extracted, then Exit. The user's part only: the scripts go wherever a failure takes the run.
 void scriptWholeRoad(World& w) {
-  w.windows.onOpen("WDOCLAW", [](ScriptedWindows& s) {
-    s.press("B2");
-    s.press("B5");
-  });
-  w.windows.onOpen("WDOCLAWSYMLIS", [](ScriptedWindows& s) {
-    s.type("murder");
-    s.press("B1");
-    s.press("B3");
-  });
+  scriptPairAndSearch(w);
   w.windows.onOpen("WDOHELPEDVIEWHD", [](ScriptedWindows& s) {
     s.press("B1");
     for (const char* entry : {"IPC-302:", "BNS-103:"}) {
