@@ -22,6 +22,7 @@
 #include "platform/qt_text.h"
 #include "platform/window_frame.h"
 #include "platform/wrapping_label.h"
+#include "platform/x11_hints.h"
 #include "base/text.h"
 
 namespace platform {
@@ -311,6 +312,7 @@ void QtWindowSystem::hide(const std::string& name) {
 
 void QtWindowSystem::show(const std::string& name) {
   if (Open* o = find(name); o && o->widget) {
+    if (!o->widget->isVisible()) waitUntilWithdrawn(o->widget.data());
     o->widget->show();
     o->widget->raise();
     o->widget->activateWindow();

@@ -2,9 +2,12 @@
 
 #include <xcb/xcb.h>
 
+#include <time.h>
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +55,32 @@ void askForTitleAndBorderOnly(QWidget* window) {
   const xcb_atom_t type = atom(c, "_MOTIF_WM_HINTS");
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), type, type, 32, 5, hints);
   xcb_flush(c);
+}
+
+void waitUntilWithdrawn(QWidget* window) {
+  xcb_connection_t* c = connection();
+  if (!c || !window->testAttribute(Qt::WA_WState_Created)) return;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  const xcb_atom_t wmState = atom(c, "WM_STATE");
+  if (wmState == XCB_ATOM_NONE) return;
+  // The manager is done once WM_STATE is gone or WithdrawnState (0) and the window is back under
+  // the root: openbox drops WM_STATE before it takes the window out of its frame, and a map
+  // request made from inside the frame is lost. Without a manager, or for a window never shown,
+  // there is nothing to wait for.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+  for (;;) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, wmState, wmState, 0, 1), nullptr);
+    bool held = reply && xcb_get_property_value_length(reply) >= 4 &&
+                *static_cast<const uint32_t*>(xcb_get_property_value(reply)) != 0;
+    std::free(reply);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);
+    if (tree && tree->parent != tree->root) held = true;
+    std::free(tree);
+    if (!held || std::chrono::steady_clock::now() >= deadline) return;
+    const timespec pause{0, 2'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 }  // namespace platform

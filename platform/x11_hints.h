@@ -1,8 +1,8 @@
 #pragma once
-// What Qt cannot say to an X11 window manager is written to the window directly. Each call
-// does nothing off X11, and should come before the window is mapped, once its native window
-// exists (a widget's show event is such a moment): the manager reads the hints when it frames
-// the window.
+// What Qt cannot say to an X11 window manager, or wait for from it, is done on the window
+// directly. Each call does nothing off X11. The hints should come before the window is mapped,
+// once its native window exists (a widget's show event is such a moment): the manager reads
+// them when it frames the window.
 
 class QWidget;
 
@@ -16,5 +16,10 @@ void clearTitleBar(QWidget* window);
 // Qt's own window flags cannot ask for exactly that: with a title and no buttons it leaves the
 // decorations to the manager.
 void askForTitleAndBorderOnly(QWidget* window);
+
+// Returns once the window manager has let go of a window that was hidden (withdrawn), or after a
+// short bound. A withdrawn window may be mapped again only then: mapped while the manager is
+// still taking it back, it can stay unmapped for good, as under openbox. Qt's show does not wait.
+void waitUntilWithdrawn(QWidget* window);
 
 }  // namespace platform

@@ -277,9 +277,10 @@ TEST_F(Desktop, MessageBoxesStayAboveTheConsoleWithNothingInTheirTitleBar) {
 }
 
 // The box the desktop's open action shows where nothing can show the document belongs to none of
-// our windows, yet stays above them as our own boxes do. The launcher ends only once the main
-// window is back in its frame: the box is to stand over it, not to come while the window manager
-// is still taking it back.
+// our windows, yet stays above them as our own boxes do. Starting the launcher takes a moment
+// between hiding the main window and showing it again, long enough for the window manager to be
+// halfway through taking it back: it is back in its frame all the same. The launcher ends only
+// then, so that the box stands over it.
 TEST_F(Desktop, TheDesktopsBoxStaysAboveTheConsoleAndTheMainWindowWithNothingInItsTitleBar) {
   testsupport::writeBytes(w.dir / "highkey.pdf", "%PDF-1.4\n");
   testsupport::StandInPrograms programs;
