@@ -14,6 +14,8 @@
 // Text the file's encoding cannot hold is not saved: the user is told which characters, and
 // the window stays open with the text. The file is replaced by the file level's one rule
 // (tables::FileReplacement); a file that may not be written is not saved, and the text stays.
+// Where only the directory's sync fails, the new version is under the name: it counts as saved,
+// and the user is told it may not survive a power cut.
 // Only a missing file opens empty. A file that cannot be read is not shown: the editor says why
 // and never writes it. A file another program changed since it was loaded is saved over only
 // when the user says so.
