@@ -9,19 +9,20 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/text.h"
+#include "tables/posix_acl.h"
 
 namespace tables {
 
@@ -142,8 +143,8 @@ struct ProcFdPath {
   char path[32];
 };
 
-// A temporary file with no name in `dir` (O_TMPFILE), of `mode` less the umask. Where the file
-// system has none, or this process could not give it a name later, errno is EOPNOTSUPP.
+}  // namespace
+
 base::Fd createUnnamed(const std::filesystem::path& dir, mode_t mode) {
   base::Fd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
   if (!fd) {
@@ -161,8 +162,6 @@ base::Fd createUnnamed(const std::filesystem::path& dir, mode_t mode) {
   }
   return fd;
 }
-
-}  // namespace
 
 bool linkUnnamed(int fd, const std::filesystem::path& p) {
   if (::linkat(fd, "", AT_FDCWD, p.c_str(), AT_EMPTY_PATH) == 0) return true;
@@ -186,24 +185,11 @@ bool nameUnnamed(int fd, const std::filesystem::path& target, std::filesystem::p
   return false;
 }
 
-constexpr char kAccessAcl[] = "system.posix_acl_access";
-
 // Gives `to` the access ACL `from` has, or takes away the one it inherited from the directory's
 // default ACL where `from` has none. A file system without ACLs has nothing to carry.
 bool carryAccessAcl(int from, int to) {
-  std::vector<char> acl;
-  for (;;) {
-    const ssize_t size = ::fgetxattr(from, kAccessAcl, nullptr, 0);
-    ssize_t got = size;
-    if (size > 0) {
-      acl.resize(static_cast<std::size_t>(size));
-      got = ::fgetxattr(from, kAccessAcl, acl.data(), acl.size());
-      if (got < 0 && errno == ERANGE) continue;  // it grew meanwhile
-    }
-    if (got > 0) return ::fsetxattr(to, kAccessAcl, acl.data(), static_cast<std::size_t>(got), 0) == 0;
-    if (got < 0 && errno != ENODATA && errno != EOPNOTSUPP) return false;
-    return ::fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == EOPNOTSUPP;
-  }
+  const std::optional<std::string> raw = acl::rawAccessAcl(from);
+  return raw && acl::setRawAccessAcl(to, *raw);
 }
 
 // Gives the temporary file exactly who may read the old file (`old`, described by `st`): its

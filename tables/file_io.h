@@ -66,6 +66,10 @@ bool replaceRatherThanWrite(const std::filesystem::path& p);
 // FileReplacement takes where the file system has no unnamed temporary files (O_TMPFILE).
 base::Fd createTemporary(const std::filesystem::path& target, std::filesystem::path& made, mode_t mode = 0600);
 
+// A file with no name in `dir` (O_TMPFILE), of `mode` less the umask, that linkUnnamed can name
+// later. Where the file system has none, or this process could not name it (no /proc), errno is
+// EOPNOTSUPP.
+base::Fd createUnnamed(const std::filesystem::path& dir, mode_t mode);
 // Gives a file made with no name (O_TMPFILE) the name p, as linkat does: false with errno set,
 // EEXIST where something stands under p already.
 bool linkUnnamed(int fd, const std::filesystem::path& p);

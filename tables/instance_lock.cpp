@@ -95,7 +95,7 @@ void giveRights(int fd, const Directory& d, const struct stat& st, bool made) {
 // (try again) or the file system makes no file without a name (make it under the name).
 std::optional<Mark> makeUnnamed(const std::filesystem::path& dir, const Directory& d, base::Fd& held, bool& taken) {
   taken = false;
-  base::Fd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  base::Fd fd = createUnnamed(dir, 0600);
   struct stat st;
   if (!fd || ::fstat(fd.get(), &st) != 0) return std::nullopt;
   giveRights(fd.get(), d, st, true);

@@ -21,20 +21,33 @@ void putLe(std::string& out, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// Reads the attribute through get(buffer, size), which returns as getxattr does.
+// After a failed getxattr: no attribute (nothing to read) or a failure.
+std::optional<std::string> noneOrFailed() {
+  if (errno == ENODATA || errno == EOPNOTSUPP) return std::string();
+  return std::nullopt;
+}
+
+// The attribute's raw bytes through get(buffer, size), which returns as getxattr does: empty
+// where there is none, nullopt with errno set where they cannot be read.
 template <class Get>
-std::optional<Acl> readWith(Get get) {
+std::optional<std::string> readRaw(Get get) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     const ssize_t size = get(nullptr, 0);
-    if (size <= 0) return std::nullopt;
+    if (size < 0) return noneOrFailed();
     std::string raw(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = get(raw.data(), raw.size());
+    const ssize_t got = size == 0 ? 0 : get(raw.data(), raw.size());
     if (got < 0 && errno == ERANGE) continue;  // grown since it was measured
-    if (got <= 0) return std::nullopt;
+    if (got < 0) return noneOrFailed();
     raw.resize(static_cast<std::size_t>(got));
-    return parse(raw);
+    return raw;
   }
+  errno = ERANGE;
   return std::nullopt;
+}
+
+std::optional<Acl> parsed(const std::optional<std::string>& raw) {
+  if (!raw || raw->empty()) return std::nullopt;
+  return parse(*raw);
 }
 
 }  // namespace
@@ -59,18 +72,22 @@ std::string serialize(const Acl& acl) {
   return out;
 }
 
-std::optional<Acl> accessAclOf(int fd) {
-  return readWith([fd](char* b, std::size_t n) { return ::fgetxattr(fd, kAttr, b, n); });
+std::optional<std::string> rawAccessAcl(int fd) {
+  return readRaw([fd](char* b, std::size_t n) { return ::fgetxattr(fd, kAttr, b, n); });
 }
+
+bool setRawAccessAcl(int fd, std::string_view raw) {
+  if (!raw.empty()) return ::fsetxattr(fd, kAttr, raw.data(), raw.size(), 0) == 0;
+  return ::fremovexattr(fd, kAttr) == 0 || errno == ENODATA || errno == EOPNOTSUPP;
+}
+
+std::optional<Acl> accessAclOf(int fd) { return parsed(rawAccessAcl(fd)); }
 
 std::optional<Acl> accessAclOf(const std::filesystem::path& p) {
-  return readWith([&p](char* b, std::size_t n) { return ::getxattr(p.c_str(), kAttr, b, n); });
+  return parsed(readRaw([&p](char* b, std::size_t n) { return ::getxattr(p.c_str(), kAttr, b, n); }));
 }
 
-bool setAccessAcl(int fd, const Acl& acl) {
-  const std::string raw = serialize(acl);
-  return ::fsetxattr(fd, kAttr, raw.data(), raw.size(), 0) == 0;
-}
+bool setAccessAcl(int fd, const Acl& acl) { return setRawAccessAcl(fd, serialize(acl)); }
 
 std::uint16_t effective(const Acl& acl, const Entry& e) {
   if (e.tag != kUser && e.tag != kGroupObj && e.tag != kGroup) return e.perm;

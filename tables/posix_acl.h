@@ -36,6 +36,13 @@ std::optional<Acl> parse(std::string_view raw);
 // The attribute's raw bytes for these entries.
 std::string serialize(const Acl& acl);
 
+// The raw bytes of the access ACL of the file open as fd, to be copied as they stand: empty where
+// it has none (or its file system keeps none), nullopt with errno set where they cannot be read.
+std::optional<std::string> rawAccessAcl(int fd);
+// Gives the file open as fd those bytes, or, where they are empty, takes away the access ACL it
+// has (one inherited from its directory's default ACL); false with errno set.
+bool setRawAccessAcl(int fd, std::string_view raw);
+
 // The access ACL of the file open as fd, or named by p (followed, which needs no right to read a
 // directory); nullopt where it has none or it cannot be read.
 std::optional<Acl> accessAclOf(int fd);
